@@ -1,0 +1,142 @@
+#include "commands.h"
+
+#include "app/appcontext.h"
+#include "app/error.h"
+#include "app/programhome.h"
+#include "app/startup.h"
+#include "data/accountcheck.h"
+#include "data/accountsetfactory.h"
+#include "data/datamodule.h"
+
+#include <QFileInfo>
+
+namespace Cli {
+
+namespace {
+
+QString optionValue(const QStringList &args, const QString &name)
+{
+    const int i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args[i + 1] : QString();
+}
+
+/** What a first start does up to the login: home, databases, connection, InitVar. */
+bool openDataModule(AppContext &ctx, Tdm &dm, const QStringList &args, Io io, QStringList *created = nullptr)
+{
+    try {
+        QStringList files = ProgramHome::seedDefaults(ctx.AppPath);
+        files += AccountSetFactory::ensureLocalDatabases(ctx.AppPath);
+        if (created)
+            *created = files;
+    } catch (const SalesError &e) {
+        io.err << e.message() << Qt::endl;
+        return false;
+    }
+    Startup::readEditionFlags(ctx);
+    const QString account = optionValue(args, QStringLiteral("--account"));
+    if (!account.isEmpty())
+        ctx.AccountSet = account.trimmed();
+    dm.setHooks({[io](const QString &text, const QString &) { io.err << text << Qt::endl; }, {}, {}, {}});
+    return dm.DataModuleCreate();
+}
+
+}
+
+int usage(Io io)
+{
+    io.err << "usage: salesledger-cli [--home DIR] COMMAND [options]\n"
+              "\n"
+              "commands:\n"
+              "  init                 create what a first start creates and print where\n"
+              "  info [--account N]   print the application context after loading the settings\n"
+              "  check [--account N]  verify an account set; prints OK or each violation\n"
+           << Qt::flush;
+    return 2;
+}
+
+int init(const QString &appPath, Io io)
+{
+    AppContext ctx;
+    ctx.AppPath = appPath;
+    Tdm dm(ctx);
+    QStringList created;
+    const bool settingsExisted = QFileInfo::exists(ctx.settingsPath());
+    if (!openDataModule(ctx, dm, {}, io, &created))
+        return 1;
+    if (!settingsExisted)
+        created << ctx.settingsPath();
+    io.out << "home: " << ctx.AppPath << '\n';
+    io.out << "settings: " << ctx.settingsPath() << '\n';
+    io.out << "account set: " << dm.accountSetFile() << '\n';
+    for (const QString &f : created)
+        io.out << "created: " << f << '\n';
+    io.out.flush();
+    return 0;
+}
+
+int info(const QString &appPath, const QStringList &args, Io io)
+{
+    AppContext ctx;
+    ctx.AppPath = appPath;
+    Tdm dm(ctx);
+    if (!openDataModule(ctx, dm, args, io))
+        return 1;
+    const QList<QPair<QString, QString>> rows = {
+        {QStringLiteral("AppPath"), ctx.AppPath},
+        {QStringLiteral("HelpFile"), ctx.HelpFile},
+        {QStringLiteral("AccountSet"), ctx.AccountSet},
+        {QStringLiteral("DBType"), QString::number(ctx.DBType)},
+        {QStringLiteral("MultiDB"), QString::number(ctx.MultiDB)},
+        {QStringLiteral("CompanyName"), ctx.CompanyName},
+        {QStringLiteral("CompanyAddr"), ctx.CompanyAddr},
+        {QStringLiteral("CompanyPhone"), ctx.CompanyPhone},
+        {QStringLiteral("CompanyFax"), ctx.CompanyFax},
+        {QStringLiteral("CompanyMan"), ctx.CompanyMan},
+        {QStringLiteral("CompanyEmail"), ctx.CompanyEmail},
+        {QStringLiteral("PriceSet"), ctx.PriceSet},
+        {QStringLiteral("CountSet"), ctx.CountSet},
+        {QStringLiteral("MoneySet"), ctx.MoneySet},
+        {QStringLiteral("FontSize"), QString::number(ctx.FontSize)},
+        {QStringLiteral("ImeName"), ctx.ImeName},
+        {QStringLiteral("DefaultEmp"), ctx.DefaultEmp},
+        {QStringLiteral("OutIfTip"), QString::number(ctx.OutIfTip)},
+        {QStringLiteral("IfLogin"), QString::number(ctx.IfLogin)},
+        {QStringLiteral("AutoBackup"), QString::number(ctx.AutoBackup)},
+        {QStringLiteral("FirstRun"), QString::number(ctx.FirstRun)},
+        {QStringLiteral("HelpTip"), QString::number(ctx.HelpTip)},
+        {QStringLiteral("LastLoginUser"), ctx.LastLoginUser},
+        {QStringLiteral("AutoDir"), ctx.AutoDir},
+        {QStringLiteral("LinkFlag"), QString::number(ctx.LinkFlag)},
+        {QStringLiteral("ServerBackupDir"), ctx.ServerBackupDir},
+    };
+    for (const auto &r : rows)
+        io.out << r.first << ": " << r.second << '\n';
+    io.out.flush();
+    return 0;
+}
+
+int check(const QString &appPath, const QStringList &args, Io io)
+{
+    AppContext ctx;
+    ctx.AppPath = appPath;
+    Tdm dm(ctx);
+    if (!openDataModule(ctx, dm, args, io))
+        return 1;
+    QStringList problems;
+    try {
+        problems = checkAccountSet(dm.ADOCon());
+    } catch (const SalesError &e) {
+        io.err << e.message() << Qt::endl;
+        return 1;
+    }
+    if (problems.isEmpty()) {
+        io.out << "OK" << Qt::endl;
+        return 0;
+    }
+    for (const QString &p : problems)
+        io.out << p << '\n';
+    io.out.flush();
+    return 1;
+}
+
+}

@@ -1,0 +1,43 @@
+#include "app/programhome.h"
+#include "app/startup.h"
+#include "commands.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("salesledger"));
+    Startup::applyProcessFormats();
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const Cli::Io io{out, err};
+
+    // Arguments after removing --home DIR.
+    QStringList args = QCoreApplication::arguments().mid(1);
+    const QString homeArg = ProgramHome::homeArgument(QCoreApplication::arguments());
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--home")) {
+            args.remove(i, std::min<qsizetype>(2, args.size() - i));
+            break;
+        }
+        if (args[i].startsWith(QLatin1String("--home="))) {
+            args.removeAt(i);
+            break;
+        }
+    }
+    if (args.isEmpty())
+        return Cli::usage(io);
+    const QString appPath = ProgramHome::resolve(homeArg);
+    const QString command = args.takeFirst();
+    if (command == QLatin1String("init"))
+        return Cli::init(appPath, io);
+    if (command == QLatin1String("info"))
+        return Cli::info(appPath, args, io);
+    if (command == QLatin1String("check"))
+        return Cli::check(appPath, args, io);
+    err << "unknown command: " << command << '\n';
+    return Cli::usage(io);
+}

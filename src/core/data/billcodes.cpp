@@ -1,0 +1,72 @@
+#include "billcodes.h"
+
+#include "app/error.h"
+#include "database.h"
+#include "schema.h"
+
+#include <QRegularExpression>
+#include <QThread>
+
+namespace BillCodes {
+
+namespace {
+void checkNames(const QString &table, const QString &column)
+{
+    const Schema::Table *t = Schema::findTable(table);
+    if (!t || !t->column(column))
+        throw SalesError(QStringLiteral("未知的数据表或字段：%1.%2").arg(table, column));
+}
+}
+
+QString next(const Database &db, const QString &table, const QString &column, const QString &prefix, const QDate &day)
+{
+    const QString t = table.trimmed(), c = column.trimmed(), p = prefix.trimmed();
+    if (t.isEmpty() || c.isEmpty() || p.isEmpty())
+        return {};
+    checkNames(t, c);
+    const QString stem = p + (day.isValid() ? day : QDate::currentDate()).toString(QStringLiteral("yyyyMMdd"));
+    const QVariant maxNo = db.scalar(QStringLiteral("SELECT MAX(%1) AS MAXNO FROM %2 WHERE %1 LIKE :stem ESCAPE '\\'")
+                                         .arg(c, t),
+                                     {{QStringLiteral("stem"), Dialect::likeStartsWith(stem)}});
+    const QString greatest = maxNo.toString().trimmed();
+    if (greatest.isEmpty())
+        return stem + QStringLiteral("-00001");
+    bool ok = false;
+    const int seq = greatest.mid(12, 5).toInt(&ok);
+    if (!ok)
+        throw SalesError(QStringLiteral("单据编号“%1”的序号不是数字，无法生成新的单据编号。").arg(greatest));
+    return stem + u'-' + QString::number(seq + 1).rightJustified(5, u'0');
+}
+
+QString insertWithNewCode(const Database &db, const QString &table, const QString &column, const QString &prefix,
+                          const std::function<void(const QString &)> &insert, const QDate &day, int attempts)
+{
+    for (int attempt = 1;; ++attempt) {
+        const QString code = next(db, table, column, prefix, day);
+        if (code.isEmpty())
+            throw SalesError(QStringLiteral("单据编号的前缀不能为空。"));
+        Savepoint sp(db, QStringLiteral("bill_code"));
+        try {
+            insert(code);
+            sp.release();
+            return code;
+        } catch (const DbError &e) {
+            sp.rollback();
+            if (!db.dialect().isUniqueViolation(e.error()) || attempt >= attempts)
+                throw;
+            // Another client took this code a moment ago: draw again.
+            QThread::usleep(1000u * unsigned(attempt));
+        }
+    }
+}
+
+bool isWellFormed(const QString &code, const QString &prefix)
+{
+    static const QRegularExpression re(QStringLiteral("^(.{3})(\\d{8})-(\\d{5})$"));
+    const auto m = re.match(code);
+    if (!m.hasMatch() || m.captured(1) != prefix)
+        return false;
+    return QDate::fromString(m.captured(2), QStringLiteral("yyyyMMdd")).isValid();
+}
+
+}

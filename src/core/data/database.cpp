@@ -1,0 +1,240 @@
+#include "database.h"
+
+#include "app/error.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace {
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("salesledger-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+QString driverText(const QSqlError &e)
+{
+    QString t = e.databaseText().trimmed();
+    const QString d = e.driverText().trimmed();
+    if (t.isEmpty())
+        t = d;
+    return t.isEmpty() ? e.text() : t;
+}
+
+} // namespace
+
+ServerParams ServerParams::fromConnInfo(const QString &connInfo, QString *dbName)
+{
+    ServerParams p;
+    const QStringList parts = connInfo.split(u' ', Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        const int eq = part.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        const QString k = part.left(eq).trimmed().toLower();
+        const QString v = part.mid(eq + 1).trimmed();
+        if (k == QLatin1String("host") || k == QLatin1String("hostaddr"))
+            p.host = v;
+        else if (k == QLatin1String("port"))
+            p.port = v.toInt();
+        else if (k == QLatin1String("user"))
+            p.user = v;
+        else if (k == QLatin1String("password"))
+            p.password = v;
+        else if (k == QLatin1String("dbname") && dbName)
+            *dbName = v;
+    }
+    return p;
+}
+
+Database::Database(QString name, Engine engine, QString target)
+    : m_name(std::move(name)), m_target(std::move(target)), m_dialect(&Dialect::forEngine(engine))
+{
+}
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::close()
+{
+    if (m_name.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    m_name.clear();
+}
+
+std::unique_ptr<Database> Database::createSqlite(const QString &path)
+{
+    const QString name = nextConnectionName();
+    std::unique_ptr<Database> d(new Database(name, Engine::SQLite, path));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+    if (!db.open())
+        throw SalesError(driverText(db.lastError()));
+    // Any statement fails here on a file that is not a database.
+    d->execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+    d->execute(QStringLiteral("PRAGMA foreign_keys=ON"));
+    d->execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    return d;
+}
+
+std::unique_ptr<Database> Database::openSqlite(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        throw SalesError(QStringLiteral("unable to open database file"));
+    auto d = createSqlite(path);
+    // The schema page must be readable too (an empty or foreign file passes the pragmas).
+    d->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    return d;
+}
+
+std::unique_ptr<Database> Database::openPostgres(const ServerParams &server, const QString &dbName,
+                                                 int connectTimeoutSeconds)
+{
+    const QString name = nextConnectionName();
+    std::unique_ptr<Database> d(new Database(name, Engine::PostgreSQL, dbName));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(server.host);
+    db.setPort(server.port);
+    db.setUserName(server.user);
+    db.setPassword(server.password);
+    db.setDatabaseName(dbName);
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=salesledger").arg(connectTimeoutSeconds));
+    if (!db.open())
+        throw SalesError(driverText(db.lastError()));
+    d->execute(QStringLiteral("SET client_min_messages TO warning"));
+    return d;
+}
+
+QSqlQuery Database::run(const QString &sql, const QVariantMap &params) const
+{
+    QSqlQuery q(handle());
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.prepare(sql))
+        throw DbError(q.lastError(), driverText(q.lastError()));
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.bindValue(it.key().startsWith(u':') ? it.key() : u':' + it.key(), it.value());
+    if (!q.exec()) {
+        const QSqlError e = q.lastError();
+        throw DbError(e, driverText(e));
+    }
+    return q;
+}
+
+void Database::execute(const QString &sql) const
+{
+    QSqlQuery q(handle());
+    if (!q.exec(sql))
+        throw DbError(q.lastError(), driverText(q.lastError()));
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantMap &params) const
+{
+    QSqlQuery q = run(sql, params);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+int Database::write(const QString &sql, const QVariantMap &params) const
+{
+    return run(sql, params).numRowsAffected();
+}
+
+bool Database::hasTable(const QString &table) const
+{
+    if (engine() == Engine::SQLite)
+        return scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND lower(name)=lower(:t)"),
+                      {{QStringLiteral("t"), table}}).isValid();
+    return scalar(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema=current_schema() "
+                                 "AND lower(table_name)=lower(:t)"),
+                  {{QStringLiteral("t"), table}}).isValid();
+}
+
+QStringList Database::columnsOf(const QString &table) const
+{
+    QStringList out;
+    if (engine() == Engine::SQLite) {
+        // Table names come from the program's own constants.
+        QSqlQuery q = run(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        while (q.next())
+            out << q.value(1).toString();
+    } else {
+        QSqlQuery q = run(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
+                                         "table_schema=current_schema() AND lower(table_name)=lower(:t) "
+                                         "ORDER BY ordinal_position"),
+                          {{QStringLiteral("t"), table}});
+        while (q.next())
+            out << q.value(0).toString();
+    }
+    return out;
+}
+
+Transaction::Transaction(const Database &db)
+    : m_db(db)
+{
+    m_db.execute(m_db.dialect().beginWrite());
+    m_open = true;
+}
+
+Transaction::~Transaction()
+{
+    if (m_open) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    m_db.execute(QStringLiteral("COMMIT"));
+    m_open = false;
+}
+
+void Transaction::rollback()
+{
+    m_open = false;
+    m_db.execute(QStringLiteral("ROLLBACK"));
+}
+
+Savepoint::Savepoint(const Database &db, QString name)
+    : m_db(db), m_name(std::move(name))
+{
+    m_db.execute(QStringLiteral("SAVEPOINT ") + m_name);
+    m_open = true;
+}
+
+Savepoint::~Savepoint()
+{
+    if (m_open) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Savepoint::release()
+{
+    m_db.execute(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+    m_open = false;
+}
+
+void Savepoint::rollback()
+{
+    m_open = false;
+    m_db.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name);
+    m_db.execute(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+}

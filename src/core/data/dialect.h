@@ -1,0 +1,67 @@
+#pragma once
+
+#include "schema.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+enum class Engine { SQLite, PostgreSQL };
+
+/**
+ * What differs between the two engines; everything else is written once.
+ * Values are always bound: the dialect only shapes SQL text around placeholders.
+ */
+class Dialect
+{
+public:
+    virtual ~Dialect() = default;
+
+    static const Dialect &forEngine(Engine engine);
+
+    virtual Engine engine() const = 0;
+    virtual QString name() const = 0;
+
+    /** DDL type of a column, with its identity/default clauses. */
+    virtual QString columnDefinition(const Schema::Column &column) const = 0;
+    /** CREATE TABLE, then its CREATE INDEX statements. */
+    QStringList createTable(const Schema::Table &table) const;
+
+    /** The statement that opens a write transaction (SQLite takes the write lock up front). */
+    virtual QString beginWrite() const = 0;
+
+    /** A date bound for a day column (text in SQLite, date in PostgreSQL). */
+    virtual QVariant dateValue(const QDate &date) const = 0;
+    /** A time stamp bound for a date-time column. */
+    virtual QVariant dateTimeValue(const QDateTime &dt) const = 0;
+    /** Reads a day column. */
+    static QDate readDate(const QVariant &value);
+    static QDateTime readDateTime(const QVariant &value);
+
+    /** "column BETWEEN :pBegin AND :pEnd" for a day column; bind the two with dateValue(). */
+    QString dateRange(const QString &column, const QString &beginParam, const QString &endParam) const;
+    /** Text key "yyyy-mm" of a day column. */
+    virtual QString monthKey(const QString &column) const = 0;
+    /** Text key "yyyy" of a day column. */
+    virtual QString yearKey(const QString &column) const = 0;
+    /** A truth literal usable in conditions and inserts on both engines. */
+    QString boolLiteral(bool value) const { return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); }
+
+    /** A case-insensitive LIKE on `column` against a bound pattern; the pattern escapes with "\". */
+    virtual QString likeCondition(const QString &column, const QString &param) const = 0;
+    /** Pattern matching the user's text literally: %, _ and \ are escaped. */
+    static QString likeContains(const QString &userText);
+    static QString likeStartsWith(const QString &userText);
+
+    /**
+     * INSERT ... ON CONFLICT (keys) DO UPDATE SET others = excluded.others,
+     * with named placeholders ":column".
+     */
+    QString upsert(const QString &table, const QStringList &keyColumns, const QStringList &columns) const;
+
+    /** True when the error is a unique-key violation. */
+    virtual bool isUniqueViolation(const QSqlError &error) const = 0;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+class QApplication;
+
+/** The program's start-up, from the application object to the message loop. */
+namespace Application {
+
+/** Loads Qt's Chinese translation and pins a font family with Chinese glyphs. */
+void setupLocaleAndFonts(QApplication &app);
+
+/** Runs the program; returns the process exit code. */
+int run(QApplication &app);
+
+}
