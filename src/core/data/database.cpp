@@ -3,6 +3,7 @@
 #include "app/error.h"
 
 #include <QAtomicInt>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -75,6 +76,11 @@ void Database::close()
 
 std::unique_ptr<Database> Database::createSqlite(const QString &path)
 {
+    return connectSqlite(path, {});
+}
+
+std::unique_ptr<Database> Database::connectSqlite(const QString &path, const std::function<void(const Database &)> &check)
+{
     const QString name = nextConnectionName();
     std::unique_ptr<Database> d(new Database(name, Engine::SQLite, path));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -82,21 +88,31 @@ std::unique_ptr<Database> Database::createSqlite(const QString &path)
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
     if (!db.open())
         throw SalesError(driverText(db.lastError()));
-    // Any statement fails here on a file that is not a database.
+    // Reads only: a file that is not ours is left exactly as it was.
+    d->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    if (check)
+        check(*d);
     d->execute(QStringLiteral("PRAGMA journal_mode=WAL"));
     d->execute(QStringLiteral("PRAGMA foreign_keys=ON"));
     d->execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
     return d;
 }
 
-std::unique_ptr<Database> Database::openSqlite(const QString &path)
+std::unique_ptr<Database> Database::openSqlite(const QString &path, const std::function<void(const Database &)> &check)
 {
     if (!QFileInfo(path).isFile())
         throw SalesError(QStringLiteral("unable to open database file"));
-    auto d = createSqlite(path);
-    // The schema page must be readable too (an empty or foreign file passes the pragmas).
-    d->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    return d;
+    {
+        // Check the header before the driver touches the file: setting up WAL
+        // would otherwise turn an empty or foreign file into a database.
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw SalesError(f.errorString());
+        const QByteArray header = f.read(100);
+        if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
+            throw SalesError(QStringLiteral("file is not a database"));
+    }
+    return connectSqlite(path, check);
 }
 
 std::unique_ptr<Database> Database::openPostgres(const ServerParams &server, const QString &dbName,

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 /** A failed statement: the driver's message, with the error for callers that inspect it. */
@@ -46,9 +47,11 @@ public:
     /**
      * Opens an SQLite file (which must exist) with WAL, foreign keys on and a busy
      * timeout. Throws SalesError with the driver's message when the file is not a
-     * readable database.
+     * readable database. `check` runs before anything is written to the file
+     * and may throw to refuse it.
      */
-    static std::unique_ptr<Database> openSqlite(const QString &path);
+    static std::unique_ptr<Database> openSqlite(const QString &path,
+                                                const std::function<void(const Database &)> &check = {});
     /** Creates the file when missing. */
     static std::unique_ptr<Database> createSqlite(const QString &path);
     static std::unique_ptr<Database> openPostgres(const ServerParams &server, const QString &dbName,
@@ -77,6 +80,8 @@ public:
 
 private:
     Database(QString name, Engine engine, QString target);
+    static std::unique_ptr<Database> connectSqlite(const QString &path,
+                                                   const std::function<void(const Database &)> &check);
     QString m_name;
     QString m_target;
     const Dialect *m_dialect;

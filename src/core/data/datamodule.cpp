@@ -75,10 +75,10 @@ void Tdm::ConnToAccess()
         throw SalesError(ConnectionMessages::missingFile());
     m_con.reset();
     try {
-        auto db = Database::openSqlite(file);
-        if (!db->hasTable(QStringLiteral("SXCH")) || !db->hasTable(QStringLiteral("ZlUserInfo")))
-            throw SalesError(QStringLiteral("文件“%1”不是有效的账套文件。").arg(QFileInfo(file).fileName()));
-        m_con = std::move(db);
+        m_con = Database::openSqlite(file, [&file](const Database &db) {
+            if (!db.hasTable(QStringLiteral("SXCH")) || !db.hasTable(QStringLiteral("ZlUserInfo")))
+                throw SalesError(QStringLiteral("文件“%1”不是有效的账套文件。").arg(QFileInfo(file).fileName()));
+        });
     } catch (const SalesError &e) {
         m_con.reset();
         throw SalesError(ConnectionMessages::AccessFailed + QStringLiteral("\r\n") + e.message());

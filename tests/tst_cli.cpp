@@ -1,0 +1,129 @@
+#include "app/inifile.h"
+#include "data/database.h"
+#include "data/schema.h"
+#include "testhome.h"
+
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+struct Result
+{
+    int code;
+    QString out;
+    QString err;
+};
+
+Result cli(const TestHome &home, const QStringList &args)
+{
+    QProcess p;
+    p.start(builtProgram(QStringLiteral("salesledger-cli")), QStringList{QStringLiteral("--home"), home.path()} + args);
+    if (!p.waitForFinished(60000))
+        return {-1, {}, QStringLiteral("timed out")};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+}
+
+class TstCli : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initInEmptyFolder();
+    void checkReportsViolations_data();
+    void checkReportsViolations();
+    void infoPrintsTheContext();
+    void unknownCommand();
+};
+
+void TstCli::initInEmptyFolder()
+{
+    TestHome home;
+    const Result r = cli(home, {QStringLiteral("init")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(r.out.contains(home.file(QStringLiteral("SysSet.ini"))));
+
+    IniFile ini(home.file(QStringLiteral("SysSet.ini")));
+    QVERIFY(ini.load());
+    QCOMPARE(ini.keys(QStringLiteral("FloatSet")).size(), 3);
+    QCOMPARE(ini.keys(QStringLiteral("SysSet")).size(), 12);
+    QCOMPARE(ini.keys(QStringLiteral("Servercfg")).size(), 4);
+
+    for (const QString &name : {QStringLiteral("zvSale"), QStringLiteral("默认账套")}) {
+        auto db = Database::openSqlite(home.file(QStringLiteral("data/%1.db").arg(name)));
+        for (const Schema::Table &t : Schema::accountTables())
+            QCOMPARE(db->columnsOf(t.name).size(), t.columns.size());
+    }
+    auto reg = Database::openSqlite(home.file(QStringLiteral("data/MultiDB.db")));
+    QCOMPARE(reg->scalar(QStringLiteral("SELECT DBName FROM MultiDBTable")).toString(), QStringLiteral("默认账套"));
+    QVERIFY(QFile::exists(home.file(QStringLiteral("Help/index.html"))));
+
+    const Result check = cli(home, {QStringLiteral("check")});
+    QCOMPARE(check.out.trimmed(), QStringLiteral("OK"));
+    QCOMPARE(check.code, 0);
+
+    // A second init changes nothing and keeps the files.
+    const QByteArray settings = home.readFile(QStringLiteral("SysSet.ini"));
+    QCOMPARE(cli(home, {QStringLiteral("init")}).code, 0);
+    QCOMPARE(home.readFile(QStringLiteral("SysSet.ini")), settings);
+}
+
+void TstCli::checkReportsViolations_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("totals differ from lines")
+        << QStringList{"INSERT INTO SXCH (BillCode, BillType, BillQty, BillMoney) VALUES ('No.20160315-00001', 1, 20000, 50000)",
+                       "INSERT INTO SXCH_2 (BillCode, SH, SpQty, SpMoney) VALUES ('No.20160315-00001', 1, 10000, 50000)"}
+        << "No.20160315-00001";
+    QTest::newRow("malformed code") << QStringList{"INSERT INTO SXCH (BillCode, BillType) VALUES ('No.2016-1', 1)"}
+                                    << "No.2016-1";
+    QTest::newRow("return with shipment prefix")
+        << QStringList{"INSERT INTO SXCH (BillCode, BillType) VALUES ('No.20160315-00002', 2)"} << "No.20160315-00002";
+    QTest::newRow("receipt total")
+        << QStringList{"INSERT INTO SXSK (BillCode, GetedMoney) VALUES ('SK.20160315-00001', 10000)"} << "SK.20160315-00001";
+    QTest::newRow("line without header")
+        << QStringList{"PRAGMA foreign_keys=OFF",
+                       "INSERT INTO SXCH_2 (BillCode, SH, SpQty, SpMoney) VALUES ('No.20160315-00077', 1, 0, 0)"}
+        << "No.20160315-00077";
+}
+
+void TstCli::checkReportsViolations()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QString, expected);
+    TestHome home;
+    QCOMPARE(cli(home, {QStringLiteral("init")}).code, 0);
+    {
+        auto db = Database::openSqlite(home.file(QStringLiteral("data/默认账套.db")));
+        for (const QString &s : statements)
+            db->execute(s);
+    }
+    const Result r = cli(home, {QStringLiteral("check")});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.out.contains(expected), qPrintable(r.out));
+    QVERIFY(!r.out.contains(QStringLiteral("OK")));
+}
+
+void TstCli::infoPrintsTheContext()
+{
+    TestHome home;
+    home.writeFile(QStringLiteral("SysSet.ini"), "[FloatSet]\nMoneySet=0.000\n[SysSet]\nFontSize=12\n");
+    const Result r = cli(home, {QStringLiteral("info")});
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.out.contains(QStringLiteral("\nMoneySet: 0.000\n")));
+    QVERIFY(r.out.contains(QStringLiteral("\nFontSize: 12\n")));
+    QVERIFY(r.out.contains(QStringLiteral("AppPath: ") + home.path() + u'\n'));
+}
+
+void TstCli::unknownCommand()
+{
+    TestHome home;
+    const Result r = cli(home, {QStringLiteral("frobnicate")});
+    QCOMPARE(r.code, 2);
+    QVERIFY(r.err.contains(QStringLiteral("usage")));
+}
+
+QTEST_GUILESS_MAIN(TstCli)
+#include "tst_cli.moc"

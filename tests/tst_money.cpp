@@ -1,0 +1,141 @@
+#include "app/money.h"
+#include "app/numberformat.h"
+
+#include <QtTest>
+
+class TstMoney : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void parse_data();
+    void parse();
+    void toString_data();
+    void toString();
+    void arithmeticIsExact();
+    void multiply_data();
+    void multiply();
+    void patterns_data();
+    void patterns();
+};
+
+void TstMoney::parse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<qlonglong>("units");
+
+    QTest::newRow("integer") << "12" << true << 120000LL;
+    QTest::newRow("decimal") << "0.1" << true << 1000LL;
+    QTest::newRow("four places") << "1.2345" << true << 12345LL;
+    QTest::newRow("fifth place rounds up") << "1.23455" << true << 12346LL;
+    QTest::newRow("fifth place rounds down") << "1.23454" << true << 12345LL;
+    QTest::newRow("negative half away from zero") << "-0.00005" << true << -1LL;
+    QTest::newRow("blanks around") << "  7.5 " << true << 75000LL;
+    QTest::newRow("plus sign") << "+3" << true << 30000LL;
+    QTest::newRow("leading point") << ".25" << true << 2500LL;
+    QTest::newRow("trailing point") << "5." << true << 50000LL;
+    QTest::newRow("grouping") << "1,234,567.8" << true << 12345678000LL;
+    QTest::newRow("twelve digits") << "999999999999.99" << true << 9999999999999900LL;
+    QTest::newRow("two points") << "1.2.3" << false << 0LL;
+    QTest::newRow("letters") << "abc" << false << 0LL;
+    QTest::newRow("empty") << "" << false << 0LL;
+    QTest::newRow("sign only") << "-" << false << 0LL;
+    QTest::newRow("exponent") << "1e3" << false << 0LL;
+    QTest::newRow("inner blank") << "1 000" << false << 0LL;
+    QTest::newRow("dangling comma") << "1," << false << 0LL;
+    QTest::newRow("overflow") << "99999999999999999999" << false << 0LL;
+}
+
+void TstMoney::parse()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(qlonglong, units);
+    const auto m = Money::parse(text);
+    QCOMPARE(m.has_value(), ok);
+    if (ok)
+        QCOMPARE(qlonglong(m->units()), units);
+}
+
+void TstMoney::toString_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("two places") << "1234.5" << 2 << "1234.50";
+    QTest::newRow("half up") << "2.345" << 2 << "2.35";
+    QTest::newRow("half away from zero negative") << "-2.345" << 2 << "-2.35";
+    QTest::newRow("whole") << "2.5" << 0 << "3";
+    QTest::newRow("whole negative") << "-2.5" << 0 << "-3";
+    QTest::newRow("below half") << "0.4999" << 0 << "0";
+    QTest::newRow("negative rounds to zero") << "-0.004" << 2 << "0.00";
+    QTest::newRow("eight places pad") << "1.2345" << 8 << "1.23450000";
+    QTest::newRow("large") << "999999999999.99" << 2 << "999999999999.99";
+}
+
+void TstMoney::toString()
+{
+    QFETCH(QString, text);
+    QFETCH(int, decimals);
+    QFETCH(QString, expected);
+    QCOMPARE(Money::parse(text)->toString(decimals), expected);
+}
+
+void TstMoney::arithmeticIsExact()
+{
+    const Money sum = *Money::parse(QStringLiteral("0.1")) + *Money::parse(QStringLiteral("0.2"));
+    QCOMPARE(sum, *Money::parse(QStringLiteral("0.3")));
+    Money total;
+    for (int i = 0; i < 1000; ++i)
+        total += *Money::parse(QStringLiteral("0.01"));
+    QCOMPARE(total.toPlainString(), QStringLiteral("10"));
+    QCOMPARE(Money::fromDb(QVariant(QStringLiteral("12.3400"))), *Money::parse(QStringLiteral("12.34")));
+    QCOMPARE(Money::fromDb(QVariant()), Money());
+    QCOMPARE(Money::parse(QStringLiteral("-0.5"))->toPlainString(), QStringLiteral("-0.5"));
+}
+
+void TstMoney::multiply_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<QString>("product");
+    QTest::newRow("qty times price") << "3" << "19.99" << "59.97";
+    QTest::newRow("rounds to four places") << "0.3333" << "0.3333" << "0.1111";
+    QTest::newRow("negative") << "-2" << "1.5" << "-3";
+}
+
+void TstMoney::multiply()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(QString, product);
+    QCOMPARE(Money::parse(a)->multipliedBy(*Money::parse(b)).toPlainString(), product);
+}
+
+void TstMoney::patterns_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("decimals");
+    QTest::newRow("0. shows whole numbers") << "0." << "12.5" << "13" << 0;
+    QTest::newRow("0.00") << "0.00" << "12.345" << "12.35" << 2;
+    QTest::newRow("0.000") << "0.000" << "-1.0005" << "-1.001" << 3;
+    QTest::newRow("eight zeros") << "0.00000000" << "1" << "1.00000000" << 8;
+    QTest::newRow("no point") << "0" << "7.7" << "8" << 0;
+}
+
+void TstMoney::patterns()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+    QFETCH(int, decimals);
+    QCOMPARE(NumberFormat::format(*Money::parse(value), pattern), expected);
+    QCOMPARE(NumberFormat::decimalsOf(pattern), decimals);
+    QCOMPARE(NumberFormat::decimalsOf(NumberFormat::patternFor(decimals)), decimals);
+}
+
+QTEST_GUILESS_MAIN(TstMoney)
+#include "tst_money.moc"
