@@ -50,6 +50,8 @@ public:
     const Database *ADOMutilCon() const { return m_mutilCon.get(); }
     bool isConnected() const { return m_con != nullptr; }
     void closeConnections();
+    /** Takes an already open account-set connection (tests, tools that open it themselves). */
+    void adoptConnection(std::unique_ptr<Database> con) { m_con = std::move(con); }
 
     /** Path of the SQLite account-set file of `AccountSet`. */
     QString accountSetFile() const;

@@ -1,0 +1,42 @@
+#include "testsession.h"
+
+#include "app/inputmethods.h"
+#include "app/programhome.h"
+#include "app/session.h"
+#include "data/accountsetfactory.h"
+
+#include <QtTest>
+
+TestSession::TestSession()
+{
+    InputMethods::setProvider([] { return QStringList(); });
+    m_ctx.AppPath = m_home.path();
+    ProgramHome::seedDefaults(m_ctx.AppPath);
+    AccountSetFactory::ensureLocalDatabases(m_ctx.AppPath);
+    m_dm = std::make_unique<Tdm>(m_ctx);
+    if (engineUnderTest() == Engine::PostgreSQL) {
+        m_pgAccount = std::make_unique<TestDb>();
+        m_dm->adoptConnection(m_pgAccount->connect());
+        m_ctx.AccountSet = m_pgAccount->target();
+    } else {
+        m_dm->ConnToAccess();
+    }
+    m_dm->InitVar();
+    setUser(QStringLiteral("admin"), QStringLiteral("超级管理员"));
+    Session::install(&m_ctx, m_dm.get());
+}
+
+TestSession::~TestSession()
+{
+    Session::uninstall();
+    m_dm.reset();
+    m_pgAccount.reset();
+    InputMethods::setProvider({});
+}
+
+void TestSession::setUser(const QString &code, const QString &name, const QString &password)
+{
+    m_ctx.UserCode = code;
+    m_ctx.UserName = name;
+    m_ctx.UserPassWord = password;
+}
