@@ -1,0 +1,1 @@
+sl_add_test(tst_sysset tst_sysset.cpp ENGINES)
