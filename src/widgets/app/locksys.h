@@ -1,0 +1,39 @@
+#pragma once
+
+#include "formbase.h"
+
+#include <functional>
+
+class QLineEdit;
+
+/**
+ * TfrmLockSys: the screen lock. It stays until the password typed at login is
+ * given again (in any letter case) or the user leaves the program from it.
+ */
+class TfrmLockSys : public TfrmBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmLockSys(QWidget *parent = nullptr);
+
+    /** True once the dialog may close. */
+    bool FIfLocal = false;
+
+    /** How "退出系统" ends the program; by default the application's event loops end. */
+    void setEndProgram(std::function<void()> endProgram) { m_endProgram = std::move(endProgram); }
+
+public slots:
+    void reject() override;
+
+protected:
+    void FormCreate() override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void refuse();
+
+    QLineEdit *m_edit = nullptr;
+    std::function<void()> m_endProgram;
+};
