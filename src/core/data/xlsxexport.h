@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QAbstractItemModel;
+
+/** The name an export is written to: ".xlsx" appended unless the name already contains it (any case). */
+QString xlsxFileName(const QString &fileName);
+
+/**
+ * Writes the model's rows to a one-sheet workbook: a bold title row from the
+ * horizontal header, then every row (lazy models are fetched to the end).
+ *
+ * `columns` are logical column numbers in the order wanted; empty means all.
+ * Numbers and Money become numeric cells, everything else text cells, so text
+ * such as "=1+1" is never evaluated. The file is written beside the target and
+ * renamed over it at the end, so a failure leaves no partial file.
+ *
+ * Returns the path written, or an empty string with `error` set.
+ */
+QString exportToXlsx(const QAbstractItemModel *model, const QList<int> &columns,
+                     const QString &fileName, QString *error = nullptr);

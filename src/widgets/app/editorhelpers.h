@@ -1,0 +1,17 @@
+#pragma once
+
+class QWidget;
+
+/**
+ * Empties the editors of a window for a new entry: line edits and text edits
+ * cleared, date and date-time editors set to now. The line edits inside
+ * spin boxes, date editors and combo boxes are left to their owners.
+ */
+void ClearEditors(QWidget *window);
+
+/**
+ * Makes a window read-only: every child widget disabled except the buttons
+ * named btnClose and btnPrint (any case), which stay usable together with the
+ * containers that hold them.
+ */
+void SetViewOnly(QWidget *window);
