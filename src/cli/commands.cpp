@@ -50,6 +50,10 @@ int usage(Io io)
               "  init                 create what a first start creates and print where\n"
               "  info [--account N]   print the application context after loading the settings\n"
               "  check [--account N]  verify an account set; prints OK or each violation\n"
+              "  server-init --pg CONNINFO --account NAME [--password P] [--note TEXT] [--write-settings]\n"
+              "                       prepare a PostgreSQL server for the network edition: the register\n"
+              "                       database MutilDB, the account-set database NAME, its register row;\n"
+              "                       --write-settings points this home's SysSet.ini at the server\n"
            << Qt::flush;
     return 2;
 }

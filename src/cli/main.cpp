@@ -1,6 +1,7 @@
 #include "app/programhome.h"
 #include "app/startup.h"
 #include "commands.h"
+#include "servercommand.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -38,6 +39,8 @@ int main(int argc, char *argv[])
         return Cli::info(appPath, args, io);
     if (command == QLatin1String("check"))
         return Cli::check(appPath, args, io);
+    if (command == QLatin1String("server-init"))
+        return Cli::serverInit(appPath, args, io);
     err << "unknown command: " << command << '\n';
     return Cli::usage(io);
 }

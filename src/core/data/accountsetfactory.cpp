@@ -1,6 +1,7 @@
 #include "accountsetfactory.h"
 
 #include "app/error.h"
+#include "accountsets.h"
 #include "app/helpers.h"
 #include "database.h"
 #include "schema.h"
@@ -126,7 +127,7 @@ void createSqliteRegister(const QString &path, const QString &defaultSetName)
             db.run(QStringLiteral("INSERT INTO MultiDBTable (DBName, DBData, DBPwd, DBNote) VALUES (:n, :d, :p, :note)"),
                    {{QStringLiteral("n"), defaultSetName},
                     {QStringLiteral("d"), dateTimeText(QDateTime::currentDateTime())},
-                    {QStringLiteral("p"), PasswordHash::hash(QString())},
+                    {QStringLiteral("p"), PasswordHash::hash(AccountSetStore::DefaultPassword)},
                     {QStringLiteral("note"), defaultSetName}});
     });
 }
