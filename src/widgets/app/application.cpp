@@ -4,14 +4,22 @@
 #include "app/error.h"
 #include "app/programhome.h"
 #include "app/startup.h"
+#include "app/vendor.h"
 #include "data/accountsetfactory.h"
 #include "data/busybanner.h"
-#include "app/vendor.h"
 #include "data/datamodule.h"
+#include "data/netconfig.h"
+#include "data/selectdb.h"
+#include "mainwindow.h"
 #include "messagebox.h"
+#include "security/login.h"
+#include "security/modulerights.h"
+#include "session.h"
+#include "settings/syssetdialog.h"
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QTranslator>
@@ -39,10 +47,22 @@ void setupLocaleAndFonts(QApplication &app)
     }
 }
 
+void registerWindows(TfrmMain &main)
+{
+    main.registerDialog(QStringLiteral("mmSysSet"), [](QWidget *parent) {
+        TfrmSysSet dialog(parent);
+        dialog.exec();
+    });
+    main.registerDialog(QStringLiteral("mmNetConne"), [](QWidget *parent) {
+        TfrmNetConfig::showModal(Session::ctx().AppPath, parent);
+    });
+}
+
 int run(QApplication &app)
 {
     QApplication::setApplicationName(QStringLiteral("salesledger"));
     QApplication::setApplicationDisplayName(Vendor::ProductTitle);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/shell/icons/app.svg")));
     Startup::applyProcessFormats();
     setupLocaleAndFonts(app);
 
@@ -57,19 +77,49 @@ int run(QApplication &app)
     }
     Startup::readEditionFlags(ctx);
 
+    if (Startup::needsChooser(ctx) && !TfrmSelectDB::choose(ctx))
+        return 0;
+
     Tdm dm(ctx);
+    Session::install(&ctx, &dm);
     QPointer<TfrmProcess> banner;
     dm.setHooks({[](const QString &text, const QString &title) { ShowErrorBox(text, title); },
-                 {},
+                 [&ctx] { TfrmNetConfig::showModal(ctx.AppPath); },
                  [&banner] { banner = TfrmProcess::showBanner(); },
                  [&banner] {
                      if (banner)
                          banner->close();
                  }});
-    if (!dm.DataModuleCreate())
+    if (!dm.DataModuleCreate()) {
+        Session::uninstall();
         return 1;
-    // The login and the main window follow here.
-    return 0;
+    }
+
+    bool loggedIn = false;
+    {
+        TfrmLogin login;
+        login.exec();
+        loggedIn = login.CanLogin();
+    }
+    if (!loggedIn) {
+        Session::uninstall();
+        return 0;
+    }
+
+    int code = 0;
+    {
+        TfrmMain main;
+        Session::setMainWindow(&main);
+        MessageBoxSeam::setParentWidget(&main);
+        registerWindows(main);
+        main.applyRights([](QMenuBar *bar) { MenuPop(bar); });
+        main.showMaximized();
+        main.openHomePage();
+        code = QApplication::exec();
+        MessageBoxSeam::setParentWidget(nullptr);
+    }
+    Session::uninstall();
+    return code;
 }
 
 }
