@@ -25,8 +25,10 @@ public:
     virtual Engine engine() const = 0;
     virtual QString name() const = 0;
 
-    /** DDL type of a column, with its identity/default clauses. */
-    virtual QString columnDefinition(const Schema::Column &column) const = 0;
+    /** A column's DDL: name, type, and its identity, NOT NULL and default clauses. */
+    QString columnDefinition(const Schema::Column &column) const;
+    /** The engine's type for a column (with the identity clause for AutoInc). */
+    virtual QString typeName(const Schema::Column &column) const = 0;
     /** CREATE TABLE, then its CREATE INDEX statements. */
     QStringList createTable(const Schema::Table &table) const;
 
