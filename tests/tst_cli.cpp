@@ -35,6 +35,7 @@ private Q_SLOTS:
     void checkReportsViolations();
     void infoPrintsTheContext();
     void unknownCommand();
+    void demoFillsAnEmptyBookOnce();
 };
 
 void TstCli::initInEmptyFolder()
@@ -123,6 +124,28 @@ void TstCli::unknownCommand()
     const Result r = cli(home, {QStringLiteral("frobnicate")});
     QCOMPARE(r.code, 2);
     QVERIFY(r.err.contains(QStringLiteral("usage")));
+}
+
+void TstCli::demoFillsAnEmptyBookOnce()
+{
+    TestHome home;
+    const Result r = cli(home, {QStringLiteral("demo"), QStringLiteral("--products"), QStringLiteral("150"),
+                                QStringLiteral("--customers"), QStringLiteral("40")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(r.out.contains(QStringLiteral("products: 150\n")));
+    {
+        auto db = Database::openSqlite(home.file(QStringLiteral("data/默认账套.db")));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ZlSpInfo")).toInt(), 150);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ZlCustom")).toInt(), 40);
+        QVERIFY(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ZlEmployee")).toInt() > 0);
+    }
+    QCOMPARE(cli(home, {QStringLiteral("check")}).out.trimmed(), QStringLiteral("OK"));
+    // A book that already holds data is refused and left as it was.
+    const Result again = cli(home, {QStringLiteral("demo")});
+    QCOMPARE(again.code, 1);
+    auto db = Database::openSqlite(home.file(QStringLiteral("data/默认账套.db")));
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM ZlSpInfo")).toInt(), 150);
+    QCOMPARE(cli(home, {QStringLiteral("demo"), QStringLiteral("--products"), QStringLiteral("x")}).code, 2);
 }
 
 QTEST_GUILESS_MAIN(TstCli)

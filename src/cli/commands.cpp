@@ -7,6 +7,7 @@
 #include "data/accountcheck.h"
 #include "data/accountsetfactory.h"
 #include "data/datamodule.h"
+#include "masterdata/demodata.h"
 
 #include <QFileInfo>
 
@@ -50,6 +51,8 @@ int usage(Io io)
               "  init                 create what a first start creates and print where\n"
               "  info [--account N]   print the application context after loading the settings\n"
               "  check [--account N]  verify an account set; prints OK or each violation\n"
+              "  demo [--products N] [--customers N] [--account N]\n"
+              "                       fill an empty account set with demo master data\n"
               "  server-init --pg CONNINFO --account NAME [--password P] [--note TEXT] [--write-settings]\n"
               "                       prepare a PostgreSQL server for the network edition: the register\n"
               "                       database MutilDB, the account-set database NAME, its register row;\n"
@@ -141,6 +144,45 @@ int check(const QString &appPath, const QStringList &args, Io io)
         io.out << p << '\n';
     io.out.flush();
     return 1;
+}
+
+int demo(const QString &appPath, const QStringList &args, Io io)
+{
+    DemoOptions o;
+    const auto count = [&](const QString &name, int def, int *out) {
+        const QString v = optionValue(args, name);
+        if (v.isEmpty()) {
+            *out = def;
+            return true;
+        }
+        bool ok = false;
+        *out = v.toInt(&ok);
+        if (!ok || *out < 0 || *out > 10'000'000) {
+            io.err << name << ": not a count: " << v << Qt::endl;
+            return false;
+        }
+        return true;
+    };
+    if (!count(QStringLiteral("--products"), o.products, &o.products)
+        || !count(QStringLiteral("--customers"), o.customers, &o.customers))
+        return 2;
+    AppContext ctx;
+    ctx.AppPath = appPath;
+    Tdm dm(ctx);
+    if (!openDataModule(ctx, dm, args, io))
+        return 1;
+    try {
+        const DemoSummary s = DemoData::fillMasterData(dm.ADOCon(), o);
+        io.out << "classes: " << s.classes << '\n'
+               << "products: " << s.products << '\n'
+               << "customers: " << s.customers << '\n'
+               << "employees: " << s.employees << '\n'
+               << "elapsed_ms: " << s.elapsedMs << Qt::endl;
+    } catch (const SalesError &e) {
+        io.err << e.message() << Qt::endl;
+        return 1;
+    }
+    return 0;
 }
 
 }

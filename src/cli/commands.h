@@ -15,6 +15,7 @@ struct Io
 int init(const QString &appPath, Io io);
 int info(const QString &appPath, const QStringList &args, Io io);
 int check(const QString &appPath, const QStringList &args, Io io);
+int demo(const QString &appPath, const QStringList &args, Io io);
 int usage(Io io);
 
 }

@@ -39,6 +39,8 @@ int main(int argc, char *argv[])
         return Cli::info(appPath, args, io);
     if (command == QLatin1String("check"))
         return Cli::check(appPath, args, io);
+    if (command == QLatin1String("demo"))
+        return Cli::demo(appPath, args, io);
     if (command == QLatin1String("server-init"))
         return Cli::serverInit(appPath, args, io);
     err << "unknown command: " << command << '\n';
