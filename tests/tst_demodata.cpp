@@ -94,7 +94,7 @@ void TstDemoData::smallFill()
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(DISTINCT EmpName) FROM ZlEmployee")), 12);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM ZlSpClass")), s.classes);
 
-    // Every product sits in a class that exists, with a unit and a specification from the lookup lists.
+    // Every product sits in a class that exists, with a unit and a model from the lookup lists.
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM ZlSpInfo p LEFT JOIN ZlSpClass c ON c.MainID = p.SpClass "
                                       "WHERE c.MainID IS NULL")),
              0);

@@ -576,7 +576,7 @@ void TstMasterData::lookupAddRenameDelete_data()
     QTest::addColumn<QString>("caption");
     QTest::newRow("1 colours") << 1 << "ZlSpColor" << "SpColor" << "商品颜色管理";
     QTest::newRow("2 brands") << 2 << "ZlSpPinPai" << "SpPinPai" << "商品品牌管理";
-    QTest::newRow("3 specifications") << 3 << "ZlKg" << "SpKg" << "商品规格管理";
+    QTest::newRow("3 models") << 3 << "ZlKg" << "SpKg" << "商品规格管理";
     QTest::newRow("4 stock movements") << 4 << "ZlInOutType" << "ClassName" << "出入库类型管理";
     QTest::newRow("5 units") << 5 << "ZlDW" << "DWName" << "计量单位管理";
     QTest::newRow("6 settlement") << 6 << "ZLMoneyType" << "MoneyType" << "结算方式管理";

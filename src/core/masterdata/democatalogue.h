@@ -7,7 +7,7 @@
 /** Word lists the demo data is drawn from. Internal to DemoData. */
 namespace DemoCatalogue {
 
-/** One way a product is sold: its specification, unit and usual price. */
+/** One way a product is sold: its model (规格), unit and usual price. */
 struct Variant
 {
     QString spec;

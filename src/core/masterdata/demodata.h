@@ -36,7 +36,7 @@ namespace DemoData {
  * Fills an account set that has no products, classes, customers or
  * employees yet (anything else is refused with SalesError): a three-level
  * class tree, `products` products with EAN-13 bar codes, `customers`
- * customers and `employees` employees, plus the units, specifications,
+ * customers and `employees` employees, plus the units, models (规格),
  * brands and other lookup names they use. One transaction: all or nothing.
  *
  * Classes, employees and lookup names go through the stores with their

@@ -19,7 +19,7 @@ struct ZlSpInfo
     QString SpCode;
     QString SpName;
     QString SpSn;        ///< bar code
-    QString SpKg;        ///< specification, a value of ZlKg
+    QString SpKg;        ///< model (规格), a value of ZlKg
     QString SpDw;        ///< unit, a value of ZlDW
     int SpClass = 0;     ///< ZlSpClass.MainID
     Money SpOutPrice;
