@@ -103,6 +103,20 @@ void ProductStore::check(const ZlSpInfo &p) const
     requireFits(Table, QStringLiteral("SpColor"), p.SpColor, QStringLiteral("颜色"));
 }
 
+namespace {
+/** The columns an editor writes, bound by the insert and the update alike. */
+QVariantMap editableParams(const ZlSpInfo &p, const QString &operMan, const QVariantMap &more)
+{
+    QVariantMap params{{QStringLiteral("code"), p.SpCode},   {QStringLiteral("name"), p.SpName},
+            {QStringLiteral("sn"), p.SpSn},       {QStringLiteral("kg"), p.SpKg},
+            {QStringLiteral("dw"), p.SpDw},       {QStringLiteral("cls"), p.SpClass},
+            {QStringLiteral("price"), p.SpOutPrice.toDb()}, {QStringLiteral("state"), p.SpState},
+            {QStringLiteral("note"), p.SpNote},   {QStringLiteral("oper"), operMan.trimmed()}};
+    params.insert(more);
+    return params;
+}
+}
+
 void ProductStore::insert(const ZlSpInfo &product, const QString &operMan) const
 {
     const ZlSpInfo p = trimmed(product);
@@ -115,20 +129,11 @@ void ProductStore::insert(const ZlSpInfo &product, const QString &operMan) const
                                 "SpState, SpNote, SpPinPai, SpColor, OperMan, InputDate, LastModDate) VALUES "
                                 "(:code, :name, :sn, :kg, :dw, :cls, :price, 0, :state, :note, :pinpai, :color, "
                                 ":oper, :input, :mod)"),
-                 {{QStringLiteral("code"), p.SpCode},
-                  {QStringLiteral("name"), p.SpName},
-                  {QStringLiteral("sn"), p.SpSn},
-                  {QStringLiteral("kg"), p.SpKg},
-                  {QStringLiteral("dw"), p.SpDw},
-                  {QStringLiteral("cls"), p.SpClass},
-                  {QStringLiteral("price"), p.SpOutPrice.toDb()},
-                  {QStringLiteral("state"), p.SpState},
-                  {QStringLiteral("note"), p.SpNote},
-                  {QStringLiteral("pinpai"), p.SpPinPai},
-                  {QStringLiteral("color"), p.SpColor},
-                  {QStringLiteral("oper"), operMan.trimmed()},
-                  {QStringLiteral("input"), stamp},
-                  {QStringLiteral("mod"), stamp}});
+                 editableParams(p, operMan,
+                                {{QStringLiteral("pinpai"), p.SpPinPai},
+                                 {QStringLiteral("color"), p.SpColor},
+                                 {QStringLiteral("input"), stamp},
+                                 {QStringLiteral("mod"), stamp}}));
     } catch (const DbError &e) {
         // Another client stored the same code between the check and the insert.
         rethrowDuplicate(m_db, e, ProductMessages::DuplicateCode);
@@ -142,17 +147,7 @@ void ProductStore::update(const ZlSpInfo &product, const QString &operMan) const
     const int n = m_db.write(QStringLiteral("UPDATE ZlSpInfo SET SpName=:name, SpSn=:sn, SpKg=:kg, SpDw=:dw, "
                                             "SpClass=:cls, SpOutPrice=:price, SpState=:state, SpNote=:note, "
                                             "OperMan=:oper, LastModDate=:mod WHERE SpCode=:code"),
-                             {{QStringLiteral("code"), p.SpCode},
-                              {QStringLiteral("name"), p.SpName},
-                              {QStringLiteral("sn"), p.SpSn},
-                              {QStringLiteral("kg"), p.SpKg},
-                              {QStringLiteral("dw"), p.SpDw},
-                              {QStringLiteral("cls"), p.SpClass},
-                              {QStringLiteral("price"), p.SpOutPrice.toDb()},
-                              {QStringLiteral("state"), p.SpState},
-                              {QStringLiteral("note"), p.SpNote},
-                              {QStringLiteral("oper"), operMan.trimmed()},
-                              {QStringLiteral("mod"), now(m_db)}});
+                             editableParams(p, operMan, {{QStringLiteral("mod"), now(m_db)}}));
     if (n == 0)
         throw SalesError(ProductMessages::NotFound);
 }

@@ -169,6 +169,26 @@ bool TfrmSelectDB::fileMissing(const QString &name) const
     return !m_store || !m_store->fileExists(name);
 }
 
+QString TfrmSelectDB::chosenLocalSet(const QString &noChoice, const QString &fileGone) const
+{
+    if (!m_store || isNetwork())
+        return {};
+    if (m_grid->rowCount() == 0) {
+        ShowWarnBox(QStringLiteral("当前没有账套信息。"));
+        return {};
+    }
+    const QString name = selectedName();
+    if (name.isEmpty()) {
+        ShowWarnBox(noChoice);
+        return {};
+    }
+    if (fileMissing(name)) {
+        ShowErrorBox(fileGone);
+        return {};
+    }
+    return name;
+}
+
 void TfrmSelectDB::btnInClick()
 {
     if (m_grid->rowCount() == 0) {
@@ -198,21 +218,10 @@ void TfrmSelectDB::btnNewClick()
 
 void TfrmSelectDB::btnDelClick()
 {
-    if (!m_store || isNetwork())
+    const QString name = chosenLocalSet(QStringLiteral("请在列表中选择一个账套。"),
+                                        QStringLiteral("当前选中的账套文件不存在，删除失败。"));
+    if (name.isEmpty())
         return;
-    if (m_grid->rowCount() == 0) {
-        ShowWarnBox(QStringLiteral("当前没有账套信息。"));
-        return;
-    }
-    const QString name = selectedName();
-    if (name.isEmpty()) {
-        ShowWarnBox(QStringLiteral("请在列表中选择一个账套。"));
-        return;
-    }
-    if (fileMissing(name)) {
-        ShowErrorBox(QStringLiteral("当前选中的账套文件不存在，删除失败。"));
-        return;
-    }
     if (!AskYesNo(QStringLiteral("是否真的要删除当前选中的账套文件：[ ") + name + QStringLiteral(" ]")))
         return;
     QString password;
@@ -244,21 +253,10 @@ void TfrmSelectDB::btnDelClick()
 
 void TfrmSelectDB::btnModClick()
 {
-    if (!m_store || isNetwork())
+    const QString name =
+        chosenLocalSet(QStringLiteral("请选择一个账套。"), QStringLiteral("当前选中的账套文件不存在。"));
+    if (name.isEmpty())
         return;
-    if (m_grid->rowCount() == 0) {
-        ShowWarnBox(QStringLiteral("当前没有账套信息。"));
-        return;
-    }
-    const QString name = selectedName();
-    if (name.isEmpty()) {
-        ShowWarnBox(QStringLiteral("请选择一个账套。"));
-        return;
-    }
-    if (fileMissing(name)) {
-        ShowErrorBox(QStringLiteral("当前选中的账套文件不存在。"));
-        return;
-    }
     QString oldPassword, newPassword, repeat;
     if (!TfrmDBPassword::ask(this, passwordPrompt(QStringLiteral("请输入旧密码：(默认为 %1)")), &oldPassword)
         || !TfrmDBPassword::ask(this, QStringLiteral("请输入新密码："), &newPassword)

@@ -41,6 +41,8 @@ private:
     void loadList();
     QString selectedName() const;
     bool fileMissing(const QString &name) const;
+    /** The chosen stand-alone account set whose file exists; empty (after saying why) otherwise. */
+    QString chosenLocalSet(const QString &noChoice, const QString &fileGone) const;
     void btnInClick();
     void btnNewClick();
     void btnDelClick();
