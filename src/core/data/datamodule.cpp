@@ -8,10 +8,10 @@
 #include "app/money.h"
 #include "billcodes.h"
 #include "schema.h"
+#include "settings/companystore.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace ConnectionMessages {
 QString missingFile()
@@ -150,22 +150,14 @@ bool Tdm::DataModuleCreate()
 
 void Tdm::InitVar()
 {
-    {
-        QSqlQuery q = ADOCon().run(QStringLiteral("SELECT * FROM ZlCompany"));
-        if (q.next()) {
-            const QSqlRecord r = q.record();
-            const auto field = [&](const char *name) { return r.value(QString::fromLatin1(name)).toString().trimmed(); };
-            m_ctx.CompanyName = field("CompanyName");
-            m_ctx.CompanyAddr = field("CompanyAddr");
-            m_ctx.CompanyPhone = field("CompanyPhone");
-            m_ctx.CompanyFax = field("CompanyFax");
-            m_ctx.CompanyMan = field("CompanyMan");
-            m_ctx.CompanyEmail = field("CompanyEMail");
-        } else {
-            m_ctx.CompanyName = m_ctx.CompanyAddr = m_ctx.CompanyPhone = m_ctx.CompanyFax = m_ctx.CompanyMan =
-                m_ctx.CompanyEmail = QString();
-        }
-    }
+    // The same row the settings dialog shows and saves.
+    const CompanyInfo company = CompanyStore(ADOCon()).load();
+    m_ctx.CompanyName = company.CompanyName;
+    m_ctx.CompanyAddr = company.CompanyAddr;
+    m_ctx.CompanyPhone = company.CompanyPhone;
+    m_ctx.CompanyFax = company.CompanyFax;
+    m_ctx.CompanyMan = company.CompanyMan;
+    m_ctx.CompanyEmail = company.CompanyEMail;
     if (m_ctx.DBType == Edition::On && m_mutilCon) {
         QSqlQuery q = m_mutilCon->run(QStringLiteral("SELECT web003 FROM OtherInfo"));
         m_ctx.ServerBackupDir = q.next() ? q.value(0).toString().trimmed() : QString();
