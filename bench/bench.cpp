@@ -35,7 +35,7 @@ double medianMs(int runs, const std::function<void()> &step)
     return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
 }
 
-void runChild(const BenchEnv &env, const QString &mode, const QStringList &args,
+QByteArray runChild(const BenchEnv &env, const QString &mode, const QStringList &args,
               const QProcessEnvironment &environment)
 {
     QProcess p;
@@ -55,6 +55,7 @@ void runChild(const BenchEnv &env, const QString &mode, const QStringList &args,
                              .arg(mode)
                              .arg(p.exitCode())
                              .arg(QString::fromUtf8(p.readAllStandardError()).trimmed()));
+    return p.readAllStandardOutput();
 }
 
 double ratio(double a, double b)

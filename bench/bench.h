@@ -47,9 +47,9 @@ double medianMs(int runs, const std::function<void()> &step);
 
 /**
  * Starts this executable as `--child MODE ARGS...` and waits for it to exit.
- * A child that fails throws with its stderr.
+ * A child that fails throws with its stderr. Returns what it wrote to stdout.
  */
-void runChild(const BenchEnv &env, const QString &mode, const QStringList &args,
+QByteArray runChild(const BenchEnv &env, const QString &mode, const QStringList &args,
                  const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 
 using Field = std::pair<QString, double>;

@@ -1,4 +1,5 @@
 #include "bench.h"
+#include "listcases.h"
 #include "startupcases.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,8 @@ struct BenchCase
 const BenchCase kCases[] = {
     {"startup", StartupCases::startup, "process start to connected data module, stand-alone edition"},
     {"startup_pg", StartupCases::startupPg, "the same for the network edition (needs --pg)"},
+    {"list-open-products", ListCases::listOpenProducts, "product list from its menu command, 100,000 products"},
+    {"list-open-customers", ListCases::listOpenCustomers, "customer list from its menu command, 100,000 customers"},
 };
 
 struct ChildMode
@@ -35,6 +38,7 @@ const ChildMode kChildModes[] = {
     {"startup-raw", StartupCases::childRaw},
     {"startup-pg-raw", StartupCases::childPgRaw},
     {"noop", StartupCases::childNoop},
+    {"list-open", ListCases::childListOpen},
 };
 
 const BenchCase *findCase(const QString &name)
@@ -52,7 +56,7 @@ int usage(QTextStream &err)
            "                 e.g. \"host=127.0.0.1 port=5432 user=postgres\"\n"
            "cases (all when none are named):\n";
     for (const BenchCase &c : kCases)
-        err << "  " << QString::fromLatin1(c.name).leftJustified(14) << ' ' << c.about << '\n';
+        err << "  " << QString::fromLatin1(c.name).leftJustified(20) << ' ' << c.about << '\n';
     err.flush();
     return 2;
 }

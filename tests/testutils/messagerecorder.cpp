@@ -8,9 +8,14 @@ MessageRecorder::MessageRecorder()
             return true;
         return m_answers.isEmpty() ? m_default : m_answers.takeFirst();
     });
+    m_previousInput = InputBoxSeam::install([this](const InputBoxSeam::Request &r) -> std::optional<QString> {
+        m_inputRequests.append(r);
+        return m_inputs.isEmpty() ? std::nullopt : m_inputs.takeFirst();
+    });
 }
 
 MessageRecorder::~MessageRecorder()
 {
     MessageBoxSeam::install(std::move(m_previous));
+    InputBoxSeam::install(std::move(m_previousInput));
 }

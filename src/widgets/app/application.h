@@ -1,12 +1,16 @@
 #pragma once
 
 class QApplication;
+class TfrmMain;
 
 /** The program's start-up, from the application object to the message loop. */
 namespace Application {
 
 /** Loads Qt's Chinese translation and pins a font family with Chinese glyphs. */
 void setupLocaleAndFonts(QApplication &app);
+
+/** Registers the pages and dialogs the main menu opens. */
+void registerWindows(TfrmMain &main);
 
 /** Runs the program; returns the process exit code. */
 int run(QApplication &app);

@@ -1,6 +1,7 @@
 #include "messagebox.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -76,4 +77,45 @@ void ShowErrorBox(const QString &text, const QString &title)
 bool AskYesNo(const QString &text, const QString &title)
 {
     return MessageBoxSeam::show(MessageBoxSeam::Kind::Question, text, title);
+}
+
+namespace InputBoxSeam {
+namespace {
+Handler &handler()
+{
+    static Handler h;
+    return h;
+}
+}
+
+Handler install(Handler h)
+{
+    Handler old = std::move(handler());
+    handler() = std::move(h);
+    return old;
+}
+
+std::optional<QString> ask(const Request &r)
+{
+    if (handler())
+        return handler()(r);
+    QInputDialog box(QApplication::activeWindow());
+    box.setWindowTitle(r.title);
+    box.setLabelText(r.prompt);
+    box.setTextValue(r.defaultValue);
+    box.setOkButtonText(QStringLiteral("确定"));
+    box.setCancelButtonText(QStringLiteral("取消"));
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return box.textValue();
+}
+}
+
+bool InputQuery(const QString &title, const QString &prompt, QString &value)
+{
+    const std::optional<QString> answer = InputBoxSeam::ask({title, prompt, value});
+    if (!answer)
+        return false;
+    value = *answer;
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -14,6 +15,13 @@ void ShowInfoBox(const QString &text, const QString &title = QStringLiteral("友
 void ShowWarnBox(const QString &text, const QString &title = QStringLiteral("系统警告"));
 void ShowErrorBox(const QString &text, const QString &title = QStringLiteral("错误提示"));
 bool AskYesNo(const QString &text, const QString &title = QStringLiteral("系统询问"));
+
+/**
+ * The one-line input box: returns true and sets `value` when the user
+ * confirms, false (value unchanged) when cancelled. `value` holds the default
+ * on entry. Goes through InputBoxSeam so tests can answer.
+ */
+bool InputQuery(const QString &title, const QString &prompt, QString &value);
 
 namespace MessageBoxSeam {
 
@@ -36,4 +44,17 @@ bool show(Kind kind, const QString &text, const QString &title);
 /** The parent the real boxes use (the main window once it exists). */
 void setParentWidget(QWidget *parent);
 
+}
+
+namespace InputBoxSeam {
+struct Request
+{
+    QString title;
+    QString prompt;
+    QString defaultValue;
+};
+/** Returns the answer, or nullopt for Cancel. */
+using Handler = std::function<std::optional<QString>(const Request &)>;
+/** Replaces the handler; returns the previous one. An empty handler restores the real box. */
+Handler install(Handler handler);
 }
