@@ -1,6 +1,7 @@
 #include "app/programhome.h"
 #include "app/startup.h"
 #include "commands.h"
+#include "printcommand.h"
 #include "servercommand.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,7 @@
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    const auto app = Cli::makeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("salesledger"));
     Startup::applyProcessFormats();
 
@@ -41,6 +42,8 @@ int main(int argc, char *argv[])
         return Cli::check(appPath, args, io);
     if (command == QLatin1String("demo"))
         return Cli::demo(appPath, args, io);
+    if (command == QLatin1String("print"))
+        return Cli::print(appPath, args, io);
     if (command == QLatin1String("server-init"))
         return Cli::serverInit(appPath, args, io);
     err << "unknown command: " << command << '\n';

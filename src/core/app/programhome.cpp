@@ -12,6 +12,7 @@
 static void initDefaultResources()
 {
     Q_INIT_RESOURCE(defaults);
+    Q_INIT_RESOURCE(reports);
 }
 
 namespace ProgramHome {

@@ -134,6 +134,31 @@ QStringList Dialect::createTable(const Schema::Table &table) const
     return out;
 }
 
+namespace {
+
+// Lists read two time stamps per row; QDate/QDateTime::fromString with a
+// format costs microseconds each, which a 100,000-row list notices.
+int twoDigits(const QString &s, int at)
+{
+    const char16_t a = s.at(at).unicode(), b = s.at(at + 1).unicode();
+    if (a < u'0' || a > u'9' || b < u'0' || b > u'9')
+        return -1;
+    return (a - u'0') * 10 + (b - u'0');
+}
+
+/** "yyyy-MM-dd" at the start of `s`; invalid otherwise. */
+QDate parseIsoDate(const QString &s)
+{
+    if (s.size() < 10 || s.at(4) != u'-' || s.at(7) != u'-')
+        return {};
+    const int y1 = twoDigits(s, 0), y2 = twoDigits(s, 2), m = twoDigits(s, 5), d = twoDigits(s, 8);
+    if (y1 < 0 || y2 < 0 || m < 0 || d < 0)
+        return {};
+    return QDate(y1 * 100 + y2, m, d); // invalid for month 13 or 30 February
+}
+
+}
+
 QDate Dialect::readDate(const QVariant &value)
 {
     if (value.isNull())
@@ -142,7 +167,7 @@ QDate Dialect::readDate(const QVariant &value)
         return value.toDate();
     if (value.metaType().id() == QMetaType::QDateTime)
         return value.toDateTime().date();
-    return QDate::fromString(value.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    return parseIsoDate(value.toString());
 }
 
 QDateTime Dialect::readDateTime(const QVariant &value)
@@ -151,11 +176,18 @@ QDateTime Dialect::readDateTime(const QVariant &value)
         return {};
     if (value.metaType().id() == QMetaType::QDateTime)
         return value.toDateTime();
-    const QString s = value.toString().replace(u'T', u' ');
-    QDateTime dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!dt.isValid())
-        dt = QDateTime(QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-    return dt;
+    const QString s = value.toString();
+    const QDate day = parseIsoDate(s);
+    if (!day.isValid())
+        return {};
+    // "yyyy-MM-dd hh:mm:ss" or with a "T"; a day alone is its midnight.
+    if (s.size() >= 19 && (s.at(10) == u' ' || s.at(10) == u'T') && s.at(13) == u':' && s.at(16) == u':') {
+        const int h = twoDigits(s, 11), m = twoDigits(s, 14), sec = twoDigits(s, 17);
+        const QTime time(h, m, sec);
+        if (h >= 0 && m >= 0 && sec >= 0 && time.isValid())
+            return QDateTime(day, time);
+    }
+    return QDateTime(day, QTime(0, 0));
 }
 
 QString Dialect::dateRange(const QString &column, const QString &beginParam, const QString &endParam) const

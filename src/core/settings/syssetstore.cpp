@@ -94,6 +94,17 @@ void saveOptions(AppContext &ctx, const SystemOptions &options)
     ctx.ImeName = o.IME;
 }
 
+void saveDefaultEmp(AppContext &ctx, const QString &name)
+{
+    const QString n = name.trimmed();
+    if (n.isEmpty())
+        throw SalesError(QStringLiteral("默认经手人不能为空。"));
+    IniFile ini = openForUpdate(ctx);
+    ini.writeString(kSysSet, QStringLiteral("DefaultEmp"), n);
+    write(ini);
+    ctx.DefaultEmp = n;
+}
+
 int fontSizeFromText(const QString &text)
 {
     bool ok = false;

@@ -45,4 +45,11 @@ void saveOptions(AppContext &ctx, const SystemOptions &options);
 /** A typed font size: text that is not a whole number gives 8; numbers are kept within 8..22. */
 int fontSizeFromText(const QString &text);
 
+/**
+ * Makes `name` (trimmed) the default handler: `DefaultEmp` of section
+ * `SysSet`, then the running copy in the context. A blank name is refused
+ * with SalesError: the default is only ever replaced by another employee.
+ */
+void saveDefaultEmp(AppContext &ctx, const QString &name);
+
 }

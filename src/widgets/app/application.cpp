@@ -11,6 +11,11 @@
 #include "data/netconfig.h"
 #include "data/selectdb.h"
 #include "mainwindow.h"
+#include "masterdata/customers/zlcustom.h"
+#include "masterdata/editframe/group.h"
+#include "masterdata/products/editspclass.h"
+#include "masterdata/employees/zlemployee.h"
+#include "masterdata/products/zlsp.h"
 #include "messagebox.h"
 #include "security/login.h"
 #include "security/modulerights.h"
@@ -49,6 +54,23 @@ void setupLocaleAndFonts(QApplication &app)
 
 void registerWindows(TfrmMain &main)
 {
+    main.registerPage(QStringLiteral("mmCustom"), [] { return new TfrmZlCustom; });
+    main.registerPage(QStringLiteral("mmEmp"), [] { return new TfrmZlEmployee; });
+    main.registerPage(QStringLiteral("mmSpInfo"), [] { return new TfrmZlSp; });
+    const auto lookupList = [&main](const QString &menuName, LookupKind kind) {
+        main.registerDialog(menuName, [kind](QWidget *parent) {
+            TfrmGroup dialog(parent);
+            dialog.ShowME(int(kind));
+        });
+    };
+    lookupList(QStringLiteral("mmSpKg"), LookupKind::SpKg);
+    lookupList(QStringLiteral("mmDW"), LookupKind::DW);
+    lookupList(QStringLiteral("mmMoneyType"), LookupKind::MoneyType);
+    lookupList(QStringLiteral("mmShType"), LookupKind::ShType);
+    main.registerDialog(QStringLiteral("mmCls"), [](QWidget *parent) {
+        TfrmEditSpClass dialog(parent);
+        dialog.exec();
+    });
     main.registerDialog(QStringLiteral("mmSysSet"), [](QWidget *parent) {
         TfrmSysSet dialog(parent);
         dialog.exec();

@@ -1,0 +1,196 @@
+#include "printcommand.h"
+
+#include "app/appcontext.h"
+#include "app/error.h"
+#include "app/programhome.h"
+#include "app/startup.h"
+#include "data/accountsetfactory.h"
+#include "data/datamodule.h"
+#include "reports/printdata.h"
+#include "reports/printjob.h"
+#include "reports/printkind.h"
+#include "reports/reportpainter.h"
+#include "reports/reporttemplates.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <unistd.h>
+
+namespace Cli {
+
+namespace {
+
+struct PrintOptions
+{
+    QString kind;
+    QString bill;
+    QString templateName;
+    QString account;
+    QString pdf;
+    QString png;
+    int dpi = 150;
+};
+
+/** Parses the arguments; an error text for anything unknown, missing or given twice. */
+QString parse(const QStringList &args, PrintOptions &o)
+{
+    const QStringList valued = {QStringLiteral("--bill"), QStringLiteral("--template"), QStringLiteral("--account"),
+                                QStringLiteral("--pdf"), QStringLiteral("--png"), QStringLiteral("--dpi")};
+    QStringList seen;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (!a.startsWith(QLatin1String("--"))) {
+            if (!o.kind.isEmpty())
+                return QStringLiteral("print: unexpected argument: %1").arg(a);
+            o.kind = a;
+            continue;
+        }
+        if (!valued.contains(a))
+            return QStringLiteral("print: unknown option: %1").arg(a);
+        if (i + 1 >= args.size())
+            return QStringLiteral("print: %1 needs a value").arg(a);
+        if (seen.contains(a))
+            return QStringLiteral("print: %1 given twice").arg(a);
+        seen << a;
+        const QString v = args[++i];
+        if (a == QLatin1String("--bill"))
+            o.bill = v;
+        else if (a == QLatin1String("--template"))
+            o.templateName = v;
+        else if (a == QLatin1String("--account"))
+            o.account = v;
+        else if (a == QLatin1String("--pdf"))
+            o.pdf = v;
+        else if (a == QLatin1String("--png"))
+            o.png = v;
+        else {
+            bool ok = false;
+            o.dpi = v.toInt(&ok);
+            if (!ok || o.dpi < 10 || o.dpi > 1200)
+                return QStringLiteral("print: --dpi wants a number from 10 to 1200: %1").arg(v);
+        }
+    }
+    if (o.kind.isEmpty())
+        return QStringLiteral("print: the print kind is missing (btSXCH, btSXTH, btSXSK)");
+    if (o.pdf.isEmpty() == o.png.isEmpty())
+        return QStringLiteral("print: give one of --pdf FILE and --png FILE");
+    if (!o.pdf.isEmpty() && seen.contains(QStringLiteral("--dpi")))
+        return QStringLiteral("print: --dpi goes with --png");
+    return {};
+}
+
+}
+
+QString printUsage()
+{
+    return QStringLiteral(
+        "  print KIND [--bill CODE] [--template NAME] [--account N] (--pdf FILE | --png FILE [--dpi N])\n"
+        "                       render a bill (KIND btSXCH, btSXTH or btSXSK; the newest without --bill)\n"
+        "                       through a template of Reports/ into a PDF or one image per page\n");
+}
+
+int print(const QString &appPath, const QStringList &args, Io io)
+{
+    PrintOptions o;
+    if (const QString error = parse(args, o); !error.isEmpty()) {
+        io.err << error << '\n' << printUsage() << Qt::flush;
+        return 2;
+    }
+    const auto kind = PrintKinds::fromName(o.kind);
+    if (!kind) {
+        QStringList names;
+        for (TBillType k : PrintKinds::all())
+            names << PrintKinds::name(k);
+        io.err << "print: unknown print kind: " << o.kind << " (" << names.join(QStringLiteral(", ")) << ")"
+               << Qt::endl;
+        return 2;
+    }
+    if (!PrintKinds::isBill(*kind)) {
+        io.err << "print: " << PrintKinds::name(*kind) << "（" << PrintKinds::caption(*kind)
+               << "）的数据来自报表窗口的查询结果，命令行只打印单据：btSXCH、btSXTH、btSXSK。" << Qt::endl;
+        return 1;
+    }
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        io.err << "print: needs a QGuiApplication for its fonts" << Qt::endl;
+        return 1;
+    }
+
+    AppContext ctx;
+    ctx.AppPath = appPath;
+    Tdm dm(ctx);
+    try {
+        ProgramHome::seedDefaults(ctx.AppPath);
+        AccountSetFactory::ensureLocalDatabases(ctx.AppPath);
+        ReportTemplates::writeMissingDefaults(ctx.AppPath);
+    } catch (const SalesError &e) {
+        io.err << e.message() << Qt::endl;
+        return 1;
+    }
+    Startup::readEditionFlags(ctx);
+    if (!o.account.trimmed().isEmpty())
+        ctx.AccountSet = o.account.trimmed();
+    dm.setHooks({[io](const QString &text, const QString &) { io.err << text << Qt::endl; }, {}, {}, {}});
+    if (!dm.DataModuleCreate())
+        return 1;
+
+    try {
+        QString code = o.bill.trimmed();
+        if (code.isEmpty()) {
+            code = PrintData::latestBillCode(dm.ADOCon(), *kind);
+            if (code.isEmpty()) {
+                io.err << "print: 账套中还没有" << PrintKinds::caption(*kind) << "。" << Qt::endl;
+                return 1;
+            }
+        }
+        const ReportDocument doc = PrintJob::prepareBill(dm.ADOCon(), ctx, *kind, code, o.templateName);
+        QStringList written;
+        if (!o.pdf.isEmpty()) {
+            ReportPainter::writePdf(doc, o.pdf);
+            written << o.pdf;
+        } else {
+            written = ReportPainter::writeImages(doc, o.png, o.dpi);
+        }
+        io.out << "bill: " << code << '\n' << "pages: " << doc.pages.size() << '\n';
+        for (const QString &f : std::as_const(written))
+            io.out << "written: " << f << '\n';
+        io.out.flush();
+    } catch (const SalesError &e) {
+        io.err << e.message() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)
+{
+    QString command;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == QLatin1String("--home")) {
+            ++i;
+            continue;
+        }
+        if (a.startsWith(QLatin1String("--home=")))
+            continue;
+        command = a;
+        break;
+    }
+    if (command == QLatin1String("print")) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Qt falls back to this folder by itself, but warns on every run of a headless shell.
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            const QString dir = QDir::tempPath() + QStringLiteral("/runtime-%1").arg(::getuid());
+            QDir().mkpath(dir);
+            const QFileInfo info(dir);
+            if (info.isDir() && info.ownerId() == ::getuid()
+                && QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+                qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
+        }
+        return std::make_unique<QGuiApplication>(argc, argv);
+    }
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+/**
+ * Where the bill windows and bill lists print. The shipment bill goes
+ * through the delivery-note dialog (choice of template, preview, print,
+ * design); the return and receipt bills through the report output dialog
+ * with their fixed template.
+ */
+namespace PrintEntry {
+
+/** The delivery-note dialog for the shipment bill `billCode`. */
+void printShipmentBill(const QString &billCode, QWidget *parent = nullptr);
+/** The report output dialog for the return bill `billCode`. */
+void printReturnBill(const QString &billCode, QWidget *parent = nullptr);
+/** The report output dialog for the receipt `billCode`. */
+void printReceiptBill(const QString &billCode, QWidget *parent = nullptr);
+
+}

@@ -1,0 +1,193 @@
+#include "app/helpers.h"
+#include "data/database.h"
+#include "reports/reportmessages.h"
+#include "testhome.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QtTest>
+
+namespace {
+
+struct Result
+{
+    int code;
+    QString out;
+    QString err;
+};
+
+Result cli(const TestHome &home, const QStringList &args)
+{
+    QProcess p;
+    p.start(builtProgram(QStringLiteral("salesledger-cli")), QStringList{QStringLiteral("--home"), home.path()} + args);
+    if (!p.waitForFinished(60000))
+        return {-1, {}, QStringLiteral("timed out")};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")), {path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    static const QRegularExpression blanks(QStringLiteral("[\\s\\x{3000}]+"));
+    return QString::fromUtf8(p.readAllStandardOutput()).remove(blanks);
+}
+
+/** A home with its default account set, holding a shipment, a return and a receipt. */
+void prepareHome(const TestHome &home, bool withBills = true)
+{
+    const Result init = cli(home, {QStringLiteral("init")});
+    QVERIFY2(init.code == 0, qPrintable(init.err));
+    if (!withBills)
+        return;
+    auto db = Database::openSqlite(home.file(QStringLiteral("data/默认账套.db")));
+    const auto bill = [&](const QString &code, int type, const QDate &day, qint64 amount) {
+        db->run(QStringLiteral("INSERT INTO SXCH (BillCode, BillType, dDate, TheUnit, BillMoney, YsMoney) "
+                               "VALUES (:c, :t, :d, '华南五金建材有限公司', :m, :m)"),
+                {{QStringLiteral("c"), code}, {QStringLiteral("t"), type},
+                 {QStringLiteral("d"), db->dialect().dateValue(day)}, {QStringLiteral("m"), amount}});
+        db->run(QStringLiteral("INSERT INTO SXCH_2 (BillCode, SH, SpCode, SpName, SpQty, SpPrice, JKPrice, SpMoney) "
+                               "VALUES (:c, 1, 'SP001', '不锈钢合页', 10000, :m, :m, :m)"),
+                {{QStringLiteral("c"), code}, {QStringLiteral("m"), amount}});
+    };
+    bill(QStringLiteral("No.20240315-00001"), 1, QDate(2024, 3, 15), 1234500);
+    bill(QStringLiteral("No.20240316-00001"), 1, QDate(2024, 3, 16), 99000);
+    bill(QStringLiteral("TH.20240316-00001"), 2, QDate(2024, 3, 16), 330000);
+    db->run(QStringLiteral("INSERT INTO SXSK (BillCode, dDate, TheUnit, GetedMoney) "
+                           "VALUES ('SK.20240320-00001', :d, '华南五金建材有限公司', 500000)"),
+            {{QStringLiteral("d"), db->dialect().dateValue(QDate(2024, 3, 20))}});
+    db->run(QStringLiteral("INSERT INTO SXSK_2 (BillCode, SH, BusBillCode, BillType, ThisGet) "
+                           "VALUES ('SK.20240320-00001', 1, 'No.20240315-00001', '销售出货单', 500000)"));
+}
+
+}
+
+class TstReportCli : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void printsBillsToPdf();
+    void printsPagesAsImages();
+    void refusals_data();
+    void refusals();
+};
+
+void TstReportCli::initTestCase()
+{
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(),
+             "pdftotext is missing: scripts/deps.sh installs poppler-utils");
+}
+
+void TstReportCli::printsBillsToPdf()
+{
+    TestHome home;
+    prepareHome(home);
+    const QString pdf = home.file(QStringLiteral("单据.pdf"));
+
+    // Without --bill: the newest shipment, through the first delivery note of ZlReport.
+    Result r = cli(home, {QStringLiteral("print"), QStringLiteral("btSXCH"), QStringLiteral("--pdf"), pdf});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QStringLiteral("bill: No.20240316-00001\npages: 1\nwritten: %1\n").arg(pdf));
+    QVERIFY(QFileInfo::exists(home.file(QStringLiteral("Reports/送货单A4半张.report"))));
+    QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("No.20240316-00001")), qPrintable(text));
+    QVERIFY(text.contains(SmallToBig(*Money::parse(QStringLiteral("9.9")))));
+
+    r = cli(home, {QStringLiteral("print"), QStringLiteral("btsxch"), QStringLiteral("--bill"), QStringLiteral("No.20240315-00001"),
+                   QStringLiteral("--template"), QStringLiteral("送货单241三联"), QStringLiteral("--pdf"), pdf});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    text = pdfText(pdf);
+    QVERIFY(text.contains(QStringLiteral("No.20240315-00001")));
+    QVERIFY(text.contains(QStringLiteral("白联：存根")));
+    QVERIFY(text.contains(QStringLiteral("123.45")));
+
+    r = cli(home, {QStringLiteral("print"), QStringLiteral("11"), QStringLiteral("--pdf"), pdf});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(pdfText(pdf).contains(QStringLiteral("TH.20240316-00001")));
+
+    r = cli(home, {QStringLiteral("print"), QStringLiteral("btSXSK"), QStringLiteral("--pdf"), pdf});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    text = pdfText(pdf);
+    QVERIFY(text.contains(QStringLiteral("SK.20240320-00001")));
+    QVERIFY(text.contains(SmallToBig(Money::fromInt(50))));
+}
+
+void TstReportCli::printsPagesAsImages()
+{
+    TestHome home;
+    prepareHome(home);
+    auto db = Database::openSqlite(home.file(QStringLiteral("data/默认账套.db")));
+    for (int sh = 2; sh <= 25; ++sh)
+        db->run(QStringLiteral("INSERT INTO SXCH_2 (BillCode, SH, SpCode, SpName) VALUES ('No.20240316-00001', :sh, 'SP001', 'x')"),
+                {{QStringLiteral("sh"), sh}});
+    db.reset();
+    const QString png = home.file(QStringLiteral("页.png"));
+    const Result r = cli(home, {QStringLiteral("print"), QStringLiteral("btSXCH"), QStringLiteral("--png"), png,
+                                QStringLiteral("--dpi"), QStringLiteral("50")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("pages: 3\n")), qPrintable(r.out));
+    for (const QString &f : {png, home.file(QStringLiteral("页-2.png")), home.file(QStringLiteral("页-3.png"))}) {
+        QVERIFY2(r.out.contains(QStringLiteral("written: ") + f), qPrintable(r.out));
+        // A4 half sheet at 50 dpi.
+        QCOMPARE(QImage(f).size(), QSize(413, 292));
+    }
+}
+
+void TstReportCli::refusals_data()
+{
+    QTest::addColumn<bool>("withBills");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    const QString out = QStringLiteral("OUT");   // a file in the test's home
+    QTest::newRow("no kind") << true << QStringList{QStringLiteral("--pdf"), out} << 2 << "the print kind is missing";
+    QTest::newRow("unknown kind") << true << QStringList{QStringLiteral("btXYZ"), QStringLiteral("--pdf"), out} << 2
+                                  << "unknown print kind: btXYZ";
+    QTest::newRow("no output") << true << QStringList{QStringLiteral("btSXCH")} << 2 << "give one of --pdf FILE and --png FILE";
+    QTest::newRow("two outputs") << true
+                                 << QStringList{QStringLiteral("btSXCH"), QStringLiteral("--pdf"), out, QStringLiteral("--png"),
+                                                QStringLiteral("x.png")}
+                                 << 2 << "give one of --pdf FILE and --png FILE";
+    QTest::newRow("unknown option") << true << QStringList{QStringLiteral("btSXCH"), QStringLiteral("--copies"), QStringLiteral("2")}
+                                    << 2 << "unknown option: --copies";
+    QTest::newRow("bad dpi") << true
+                             << QStringList{QStringLiteral("btSXCH"), QStringLiteral("--png"), QStringLiteral("x.png"),
+                                            QStringLiteral("--dpi"), QStringLiteral("9000")}
+                             << 2 << "--dpi wants a number from 10 to 1200";
+    QTest::newRow("report kind") << true << QStringList{QStringLiteral("btKhSum"), QStringLiteral("--pdf"), out} << 1
+                                 << "命令行只打印单据";
+    QTest::newRow("no such bill") << true
+                                  << QStringList{QStringLiteral("btSXCH"), QStringLiteral("--bill"), QStringLiteral("No.1"),
+                                                 QStringLiteral("--pdf"), out}
+                                  << 1 << ReportMessages::BillNotFound;
+    QTest::newRow("no such template") << true
+                                      << QStringList{QStringLiteral("btSXCH"), QStringLiteral("--template"), QStringLiteral("没有"),
+                                                     QStringLiteral("--pdf"), out}
+                                      << 1 << ReportMessages::MissingFile;
+    QTest::newRow("no bills yet") << false << QStringList{QStringLiteral("btSXTH"), QStringLiteral("--pdf"), out} << 1
+                                  << "账套中还没有销售退货单。";
+}
+
+void TstReportCli::refusals()
+{
+    QFETCH(bool, withBills);
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    TestHome home;
+    prepareHome(home, withBills);
+    const QString out = home.file(QStringLiteral("out.pdf"));
+    args.replaceInStrings(QRegularExpression(QStringLiteral("^OUT$")), out);
+    const Result r = cli(home, QStringList{QStringLiteral("print")} + args);
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    QVERIFY(!QFileInfo::exists(out));
+}
+
+QTEST_GUILESS_MAIN(TstReportCli)
+#include "tst_reportcli.moc"
