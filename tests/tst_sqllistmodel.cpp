@@ -525,8 +525,11 @@ void TstSqlListModel::exportWritesEveryRow()
     m->sort(cMoney, Qt::AscendingOrder);
     QTemporaryDir dir;
     QString error;
-    const QString path = exportToXlsx(m.get(), {cCode, cMoney}, dir.filePath(QStringLiteral("bills")), &error);
+    const QString path =
+        exportToXlsx(m.get(), {cCode, cMoney}, dir.filePath(QStringLiteral("bills")), &error, QStringLiteral("出库单[1]"));
     QVERIFY2(!path.isEmpty(), qPrintable(error));
+    // Read from the query: the list itself still holds its first page only.
+    QCOMPARE(m->rowCount(), SqlListModel::DefaultPageSize);
     XlsxReader reader;
     QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
     const auto sheet = reader.readSheet(0);
@@ -535,6 +538,7 @@ void TstSqlListModel::exportWritesEveryRow()
     QCOMPARE(sheet->first(), (QStringList{"单据编码", "单据金额"}));
     QCOMPARE(sheet->at(1).at(1), QStringLiteral("0.5"));
     QCOMPARE(sheet->last().at(1), QStringLiteral("16.5"));
+    QCOMPARE(reader.sheetNames().value(0), QStringLiteral("出库单1"));
 }
 
 void TstSqlListModel::modelTester()

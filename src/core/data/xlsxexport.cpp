@@ -1,6 +1,8 @@
 #include "xlsxexport.h"
 
+#include "app/error.h"
 #include "app/money.h"
+#include "sqllistmodel.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <xlsxwriter.h>
 
@@ -165,14 +168,90 @@ bool fail(QString *error, const QString &text)
     return false;
 }
 
+/** One row handed to the writer: per exported column its value (Qt::EditRole) and its shown text. */
+using RowVisitor = std::function<bool(const QVariantList &values, const QStringList &shown)>;
+/** Hands every row to the visitor until it returns false; false with the reason when reading fails. */
+using RowSource = std::function<bool(const RowVisitor &visit, QString *error)>;
+
+/** Rows of any model, fetching a lazy one to its end. */
+RowSource modelRows(const QAbstractItemModel *model, const QList<int> &columns)
+{
+    return [model, columns](const RowVisitor &visit, QString *) {
+        // fetchMore is not const, yet a lazy model has to be read to its end.
+        auto *lazy = const_cast<QAbstractItemModel *>(model);
+        const QModelIndex root;
+        QVariantList values;
+        QStringList shown;
+        for (int row = 0;; ++row) {
+            while (row >= model->rowCount(root) && lazy->canFetchMore(root)) {
+                const int before = model->rowCount(root);
+                lazy->fetchMore(root);
+                if (model->rowCount(root) == before)
+                    break;
+            }
+            if (row >= model->rowCount(root))
+                return true;
+            values.clear();
+            shown.clear();
+            for (int c : columns) {
+                const QModelIndex idx = model->index(row, c, root);
+                values << idx.data(Qt::EditRole);
+                shown << idx.data(Qt::DisplayRole).toString();
+            }
+            if (!visit(values, shown))
+                return true;
+        }
+    };
+}
+
+/**
+ * Rows of a database list, read straight from its query in list order: a
+ * 100,000-row list is exported without loading it into the view.
+ */
+RowSource listRows(const SqlListModel *model, const QList<int> &columns)
+{
+    return [model, columns](const RowVisitor &visit, QString *error) {
+        QVariantList values;
+        QStringList shown;
+        try {
+            model->streamRows([&](const QVariantList &row) {
+                values.clear();
+                shown.clear();
+                for (int c : columns) {
+                    values << row.at(c);
+                    shown << model->displayText(c, row.at(c));
+                }
+                return visit(values, shown);
+            });
+        } catch (const SalesError &e) {
+            return fail(error, e.message());
+        }
+        return true;
+    };
+}
+
+/** A worksheet name Excel accepts: at most 31 characters, none of []:*?/\. */
+QByteArray sheetNameOf(const QString &name)
+{
+    QString out;
+    for (const QChar c : name.trimmed())
+        if (!QStringLiteral("[]:*?/\\").contains(c) && c.unicode() >= 0x20)
+            out += c;
+    out = out.left(31).trimmed();
+    if (out.startsWith(u'\'') || out.endsWith(u'\''))
+        out.remove(u'\'');
+    return out.toUtf8();
+}
+
 /** Writes the workbook to `path`; false with the reason otherwise. */
-bool writeWorkbook(const QAbstractItemModel *model, const QList<int> &columns, const QString &path,
-                   QString *error)
+bool writeWorkbook(const QAbstractItemModel *model, const QList<int> &columns, const RowSource &rows,
+                   const QString &sheetName, const QString &path, QString *error)
 {
     Workbook book(nativePath(path));
     if (!book.get())
         return fail(error, QStringLiteral("无法创建 Excel 文件。"));
-    lxw_worksheet *sheet = workbook_add_worksheet(book.get(), nullptr);
+    const QByteArray sheetTitle = sheetNameOf(sheetName);
+    lxw_worksheet *sheet = workbook_add_worksheet(book.get(), sheetTitle.isEmpty() ? nullptr : sheetTitle.constData());
     if (!sheet)
         return fail(error, QStringLiteral("无法创建 Excel 工作表（临时文件夹不可写？）。"));
     lxw_format *bold = workbook_add_format(book.get());
@@ -193,63 +272,59 @@ bool writeWorkbook(const QAbstractItemModel *model, const QList<int> &columns, c
     }
     worksheet_freeze_panes(sheet, 1, 0);
 
-    // fetchMore is not const, yet a lazy model has to be read to its end.
-    auto *lazy = const_cast<QAbstractItemModel *>(model);
-    const QModelIndex root;
     lxw_row_t sheetRow = 1;
-    for (int row = 0;; ++row) {
-        while (row >= model->rowCount(root) && lazy->canFetchMore(root)) {
-            const int before = model->rowCount(root);
-            lazy->fetchMore(root);
-            if (model->rowCount(root) == before)
-                break;
-        }
-        if (row >= model->rowCount(root))
-            break;
-        if (sheetRow >= LXW_ROW_MAX)
-            return fail(error, QStringLiteral("数据超过 Excel 的行数上限（%1 行），无法导出。").arg(LXW_ROW_MAX - 1));
-
-        for (int c = 0; c < columns.size(); ++c) {
-            const QModelIndex idx = model->index(row, columns[c], root);
-            const QVariant edit = idx.data(Qt::EditRole);
-            const QVariant shown = idx.data(Qt::DisplayRole);
-            QString shownText = shown.toString();
-            if (shownText.isEmpty() && !edit.isNull() && edit.metaType() != QMetaType::fromType<Money>())
-                shownText = edit.toString();
-            const std::optional<NumericText> shownNumber = numericText(shownText);
-
-            std::optional<double> number;
-            if (edit.metaType() == QMetaType::fromType<Money>()) {
-                const Money m = edit.value<Money>();
-                number = m.toPlainString().toDouble();
-                if (!shownNumber)
-                    shownText = m.toPlainString();
-            } else if (isIntegerType(edit) && !edit.isNull()) {
-                const qlonglong n = edit.toLongLong();
-                if (edit.metaType().id() == QMetaType::ULongLong ? edit.toULongLong() < quint64(MaxExactInteger)
-                                                                  : std::llabs(n) < MaxExactInteger)
-                    number = double(n);
-            } else if (isFloatType(edit) && !edit.isNull() && std::isfinite(edit.toDouble())) {
-                number = edit.toDouble();
+    bool failed = false;
+    const bool read = rows(
+        [&](const QVariantList &values, const QStringList &shownTexts) {
+            if (sheetRow >= LXW_ROW_MAX) {
+                failed = !fail(error, QStringLiteral("数据超过 Excel 的行数上限（%1 行），无法导出。").arg(LXW_ROW_MAX - 1));
+                return false;
             }
+            for (int c = 0; c < columns.size(); ++c) {
+                const QVariant &edit = values.at(c);
+                QString shownText = shownTexts.at(c);
+                if (shownText.isEmpty() && !edit.isNull() && edit.metaType() != QMetaType::fromType<Money>())
+                    shownText = edit.toString();
+                const std::optional<NumericText> shownNumber = numericText(shownText);
 
-            lxw_error e = LXW_NO_ERROR;
-            if (number) {
-                lxw_format *fmt = nullptr;
-                if (shownNumber && !isIntegerType(edit))
-                    fmt = book.numberFormat(shownNumber->decimals, shownNumber->grouped);
-                else if (shownNumber && shownNumber->grouped)
-                    fmt = book.numberFormat(0, true);
-                e = worksheet_write_number(sheet, sheetRow, lxw_col_t(c), *number, fmt);
-            } else if (!shownText.isEmpty()) {
-                e = worksheet_write_string(sheet, sheetRow, lxw_col_t(c), cellText(shownText).constData(), nullptr);
+                std::optional<double> number;
+                if (edit.metaType() == QMetaType::fromType<Money>()) {
+                    const Money m = edit.value<Money>();
+                    number = m.toPlainString().toDouble();
+                    if (!shownNumber)
+                        shownText = m.toPlainString();
+                } else if (isIntegerType(edit) && !edit.isNull()) {
+                    const qlonglong n = edit.toLongLong();
+                    if (edit.metaType().id() == QMetaType::ULongLong ? edit.toULongLong() < quint64(MaxExactInteger)
+                                                                      : std::llabs(n) < MaxExactInteger)
+                        number = double(n);
+                } else if (isFloatType(edit) && !edit.isNull() && std::isfinite(edit.toDouble())) {
+                    number = edit.toDouble();
+                }
+
+                lxw_error e = LXW_NO_ERROR;
+                if (number) {
+                    lxw_format *fmt = nullptr;
+                    if (shownNumber && !isIntegerType(edit))
+                        fmt = book.numberFormat(shownNumber->decimals, shownNumber->grouped);
+                    else if (shownNumber && shownNumber->grouped)
+                        fmt = book.numberFormat(0, true);
+                    e = worksheet_write_number(sheet, sheetRow, lxw_col_t(c), *number, fmt);
+                } else if (!shownText.isEmpty()) {
+                    e = worksheet_write_string(sheet, sheetRow, lxw_col_t(c), cellText(shownText).constData(), nullptr);
+                }
+                if (e != LXW_NO_ERROR) {
+                    failed = !cellError(e);
+                    return false;
+                }
+                widths[c] = std::max(widths[c], textWidth(shownText));
             }
-            if (e != LXW_NO_ERROR)
-                return cellError(e);
-            widths[c] = std::max(widths[c], textWidth(shownText));
-        }
-        ++sheetRow;
-    }
+            ++sheetRow;
+            return true;
+        },
+        error);
+    if (!read || failed)
+        return false;
 
     for (int c = 0; c < columns.size(); ++c) {
         const double w = std::clamp(double(widths[c]) + 2, MinColumnWidth, MaxColumnWidth);
@@ -271,7 +346,7 @@ QString xlsxFileName(const QString &fileName)
 }
 
 QString exportToXlsx(const QAbstractItemModel *model, const QList<int> &columns, const QString &fileName,
-                     QString *error)
+                     QString *error, const QString &sheetName)
 {
     if (!model) {
         fail(error, QStringLiteral("没有可导出的数据。"));
@@ -312,7 +387,9 @@ QString exportToXlsx(const QAbstractItemModel *model, const QList<int> &columns,
     }
 
     QString why;
-    if (!writeWorkbook(model, cols, temp, &why)) {
+    const auto *list = qobject_cast<const SqlListModel *>(model);
+    const RowSource rows = list && list->query().isValid() ? listRows(list, cols) : modelRows(model, cols);
+    if (!writeWorkbook(model, cols, rows, sheetName, temp, &why)) {
         QFile::remove(temp);
         fail(error, QStringLiteral("导出到 %1 失败。\n%2").arg(QDir::toNativeSeparators(target), why));
         return {};

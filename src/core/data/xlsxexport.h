@@ -10,7 +10,10 @@ QString xlsxFileName(const QString &fileName);
 
 /**
  * Writes the model's rows to a one-sheet workbook: a bold title row from the
- * horizontal header, then every row (lazy models are fetched to the end).
+ * horizontal header, then every row. A database list (SqlListModel) is read
+ * straight from its query in list order, so nothing more is loaded into it;
+ * other lazy models are fetched to the end. `sheetName` names the sheet
+ * (characters Excel refuses are dropped; empty: "Sheet1").
  *
  * `columns` are logical column numbers in the order wanted; empty means all.
  * Numbers and Money become numeric cells, everything else text cells, so text
@@ -20,4 +23,4 @@ QString xlsxFileName(const QString &fileName);
  * Returns the path written, or an empty string with `error` set.
  */
 QString exportToXlsx(const QAbstractItemModel *model, const QList<int> &columns,
-                     const QString &fileName, QString *error = nullptr);
+                     const QString &fileName, QString *error = nullptr, const QString &sheetName = {});

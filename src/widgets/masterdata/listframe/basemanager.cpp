@@ -217,7 +217,6 @@ void TfrmBaseManager::keyPressEvent(QKeyEvent *event)
 
 void TfrmBaseManager::ToExcel(QTableView *dbgrid, SqlListModel *AAdoDataSet, const QString &ASheetName)
 {
-    Q_UNUSED(ASheetName)
     if (!dbgrid || !AAdoDataSet || !AAdoDataSet->query().isValid() || AAdoDataSet->rowCount() == 0) {
         ShowWarnBox(QStringLiteral("没有数据可导出。"));
         return;
@@ -236,7 +235,7 @@ void TfrmBaseManager::ToExcel(QTableView *dbgrid, SqlListModel *AAdoDataSet, con
     QString written;
     {
         WaitIndication wait;
-        written = exportToXlsx(AAdoDataSet, visibleColumns(dbgrid), target, &why);
+        written = exportToXlsx(AAdoDataSet, visibleColumns(dbgrid), target, &why, ASheetName);
     }
     if (written.isEmpty()) {
         ShowErrorBox(QStringLiteral("导出文件失败，请您重新试一下次。") + QLatin1Char('\n') + why);
