@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "printcommand.h"
 
 #include "app/appcontext.h"
 #include "app/error.h"
@@ -51,13 +52,15 @@ int usage(Io io)
               "  init                 create what a first start creates and print where\n"
               "  info [--account N]   print the application context after loading the settings\n"
               "  check [--account N]  verify an account set; prints OK or each violation\n"
-              "  demo [--products N] [--customers N] [--account N]\n"
-              "                       fill an empty account set with demo master data\n"
+              "  demo [--products N] [--customers N] [--bills N] [--account N]\n"
+              "                       fill an empty account set with demo master data; with --bills\n"
+              "                       add N shipment and return bills with their receipts (after the\n"
+              "                       master data when the account set has none yet)\n"
               "  server-init --pg CONNINFO --account NAME [--password P] [--note TEXT] [--write-settings]\n"
               "                       prepare a PostgreSQL server for the network edition: the register\n"
               "                       database MutilDB, the account-set database NAME, its register row;\n"
               "                       --write-settings points this home's SysSet.ini at the server\n"
-           << Qt::flush;
+           << printUsage() << Qt::flush;
     return 2;
 }
 
@@ -149,11 +152,15 @@ int check(const QString &appPath, const QStringList &args, Io io)
 int demo(const QString &appPath, const QStringList &args, Io io)
 {
     DemoOptions o;
+    int bills = -1;
     const auto count = [&](const QString &name, int def, int *out) {
         const QString v = optionValue(args, name);
         if (v.isEmpty()) {
             *out = def;
-            return true;
+            if (!args.contains(name))
+                return true;
+            io.err << name << ": needs a count" << Qt::endl;
+            return false;
         }
         bool ok = false;
         *out = v.toInt(&ok);
@@ -164,7 +171,8 @@ int demo(const QString &appPath, const QStringList &args, Io io)
         return true;
     };
     if (!count(QStringLiteral("--products"), o.products, &o.products)
-        || !count(QStringLiteral("--customers"), o.customers, &o.customers))
+        || !count(QStringLiteral("--customers"), o.customers, &o.customers)
+        || !count(QStringLiteral("--bills"), -1, &bills))
         return 2;
     AppContext ctx;
     ctx.AppPath = appPath;
@@ -172,12 +180,31 @@ int demo(const QString &appPath, const QStringList &args, Io io)
     if (!openDataModule(ctx, dm, args, io))
         return 1;
     try {
-        const DemoSummary s = DemoData::fillMasterData(dm.ADOCon(), o);
-        io.out << "classes: " << s.classes << '\n'
-               << "products: " << s.products << '\n'
-               << "customers: " << s.customers << '\n'
-               << "employees: " << s.employees << '\n'
-               << "elapsed_ms: " << s.elapsedMs << Qt::endl;
+        const Database &db = dm.ADOCon();
+        if (bills < 0 || !DemoData::hasMasterData(db)) {
+            const DemoSummary s = DemoData::fillMasterData(db, o);
+            io.out << "classes: " << s.classes << '\n'
+                   << "products: " << s.products << '\n'
+                   << "customers: " << s.customers << '\n'
+                   << "employees: " << s.employees << '\n'
+                   << "elapsed_ms: " << s.elapsedMs << Qt::endl;
+        }
+        if (bills >= 0) {
+            BillDemoOptions b;
+            b.bills = bills;
+            b.operMan = o.operMan;
+            b.patterns = NumberPatterns::of(ctx);
+            const BillDemoSummary s = DemoData::fillBills(db, b);
+            io.out << "shipment bills: " << s.shipments << '\n'
+                   << "return bills: " << s.returns << '\n'
+                   << "bill lines: " << s.lines << '\n'
+                   << "approved bills: " << s.approved << '\n'
+                   << "receipts: " << s.receipts << '\n'
+                   << "approved receipts: " << s.receiptsApproved << '\n'
+                   << "bills_ms: " << s.billsMs << '\n'
+                   << "receipts_ms: " << s.receiptsMs << '\n'
+                   << "bills_elapsed_ms: " << s.elapsedMs << Qt::endl;
+        }
     } catch (const SalesError &e) {
         io.err << e.message() << Qt::endl;
         return 1;

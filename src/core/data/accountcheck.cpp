@@ -8,6 +8,66 @@
 #include <QSqlQuery>
 #include <functional>
 
+namespace {
+
+const QString ShipmentLine = QStringLiteral("销售出货单");
+const QString ReturnLine = QStringLiteral("销售退货单");
+
+/**
+ * A bill's received money is nothing but the approved receipt lines that pay
+ * it (a return's refund: their negated amounts); IsOver and IsFp follow
+ * GetedMoney / YsMoney and FpCode.
+ */
+void checkReceivedMoney(const Database &db, QStringList &problems)
+{
+    const QVariantMap kinds{{QStringLiteral("ship"), ShipmentLine}, {QStringLiteral("ret"), ReturnLine}};
+    {
+        QSqlQuery q = db.run(QStringLiteral(
+            "SELECT h.BillCode, h.GetedMoney, CASE WHEN h.BillType = 2 THEN 0 - COALESCE(s.m, 0) ELSE COALESCE(s.m, 0) END "
+            "FROM SXCH h LEFT JOIN (SELECT l.BusBillCode AS code, l.BillType AS kind, SUM(l.ThisGet) AS m FROM SXSK_2 l "
+            "JOIN SXSK r ON r.BillCode = l.BillCode WHERE r.IsSH = TRUE GROUP BY l.BusBillCode, l.BillType) s "
+            "ON s.code = h.BillCode AND s.kind = (CASE WHEN h.BillType = 2 THEN :ret ELSE :ship END) "
+            "WHERE h.GetedMoney <> CASE WHEN h.BillType = 2 THEN 0 - COALESCE(s.m, 0) ELSE COALESCE(s.m, 0) END "
+            "ORDER BY h.BillCode"),
+            kinds);
+        while (q.next())
+            problems << QStringLiteral("单据 %1 的已收金额与已审核的收款明细不符：%2 / %3")
+                            .arg(q.value(0).toString(), Money::fromDb(q.value(1)).toPlainString(),
+                                 Money::fromDb(q.value(2)).toPlainString());
+    }
+    {
+        QSqlQuery q = db.run(QStringLiteral(
+            "SELECT l.BillCode, l.BusBillCode, l.BillType, h.BillCode, h.IsSH FROM SXSK_2 l "
+            "LEFT JOIN SXCH h ON h.BillCode = l.BusBillCode "
+            "AND h.BillType = (CASE WHEN l.BillType = :ret THEN 2 ELSE 1 END) "
+            "WHERE h.BillCode IS NULL OR h.IsSH = FALSE OR l.BillType NOT IN (:ship, :ret) "
+            "ORDER BY l.BillCode, l.SH"),
+            kinds);
+        while (q.next()) {
+            const QString receipt = q.value(0).toString(), bill = q.value(1).toString(), type = q.value(2).toString();
+            if (type != ShipmentLine && type != ReturnLine)
+                problems << QStringLiteral("收款单 %1 的明细单据类型无效：%2").arg(receipt, type);
+            else if (q.value(3).isNull())
+                problems << QStringLiteral("收款单 %1 的明细指向不存在的%2：%3").arg(receipt, type, bill);
+            else
+                problems << QStringLiteral("收款单 %1 的明细指向未审核的单据：%2").arg(receipt, bill);
+        }
+    }
+    {
+        QSqlQuery q = db.run(QStringLiteral("SELECT BillCode FROM SXCH WHERE IsOver <> (GetedMoney >= YsMoney) ORDER BY BillCode"));
+        while (q.next())
+            problems << QStringLiteral("单据 %1 的结算状态与已收金额不符").arg(q.value(0).toString());
+    }
+    {
+        QSqlQuery q = db.run(
+            QStringLiteral("SELECT BillCode FROM SXCH WHERE IsFp <> (COALESCE(TRIM(FpCode), '') <> '') ORDER BY BillCode"));
+        while (q.next())
+            problems << QStringLiteral("单据 %1 的开票状态与发票号码不符").arg(q.value(0).toString());
+    }
+}
+
+}
+
 QStringList checkAccountSet(const Database &db)
 {
     QStringList problems;
@@ -70,6 +130,8 @@ QStringList checkAccountSet(const Database &db)
                             .arg(q.value(0).toString(), Money::fromDb(q.value(1)).toPlainString(),
                                  Money::fromDb(q.value(2)).toPlainString());
     }
+
+    checkReceivedMoney(db, problems);
 
     const auto codes = [&](const QString &sql, const std::function<QString(const QSqlQuery &)> &prefixOf) {
         QSqlQuery q = db.run(sql);

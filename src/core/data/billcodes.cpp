@@ -25,14 +25,19 @@ QString next(const Database &db, const QString &table, const QString &column, co
         return {};
     checkNames(t, c);
     const QString stem = p + (day.isValid() ? day : QDate::currentDate()).toString(QStringLiteral("yyyyMMdd"));
-    const QVariant maxNo = db.scalar(QStringLiteral("SELECT MAX(%1) AS MAXNO FROM %2 WHERE %1 LIKE :stem ESCAPE '\\'")
-                                         .arg(c, t),
-                                     {{QStringLiteral("stem"), Dialect::likeStartsWith(stem)}});
+    // The range lets both engines answer from the code's index (a LIKE cannot
+    // under PostgreSQL's usual collations); the LIKE keeps the exact rule.
+    const QVariant maxNo = db.scalar(
+        QStringLiteral("SELECT MAX(%1) AS MAXNO FROM %2 WHERE %1 >= :lo AND %1 <= :hi AND %1 LIKE :stem ESCAPE '\\'")
+            .arg(c, t),
+        {{QStringLiteral("lo"), stem + QStringLiteral("-00000")},
+         {QStringLiteral("hi"), stem + QStringLiteral("-99999")},
+         {QStringLiteral("stem"), Dialect::likeStartsWith(stem)}});
     const QString greatest = maxNo.toString().trimmed();
     if (greatest.isEmpty())
         return stem + QStringLiteral("-00001");
     bool ok = false;
-    const int seq = greatest.mid(12, 5).toInt(&ok);
+    const int seq = greatest.mid(stem.size() + 1, 5).toInt(&ok);
     if (!ok)
         throw SalesError(QStringLiteral("单据编号“%1”的序号不是数字，无法生成新的单据编号。").arg(greatest));
     return stem + u'-' + QString::number(seq + 1).rightJustified(5, u'0');

@@ -1,6 +1,9 @@
 #include "demodata.h"
 
 #include "app/error.h"
+#include "bills/billcalc.h"
+#include "bills/receiptstore.h"
+#include "bills/salesbillstore.h"
 #include "customerstore.h"
 #include "data/database.h"
 #include "democatalogue.h"
@@ -11,8 +14,9 @@
 
 #include <QElapsedTimer>
 #include <QHash>
-#include <QScopeGuard>
 #include <QSet>
+#include <QSqlQuery>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -60,6 +64,7 @@ private:
 constexpr quint64 ProductStream = 0x5350ULL;
 constexpr quint64 CustomerStream = 0x4B48ULL;
 constexpr quint64 EmployeeStream = 0x5947ULL;
+constexpr quint64 BillStream = 0x4244ULL;
 
 // Coprime to 10^9: i -> (offset + i * step) mod 10^9 never repeats for i below 10^9.
 constexpr quint64 BarcodeStep = 387420489ULL;
@@ -273,9 +278,358 @@ qint64 fillCustomers(const Database &db, const DemoOptions &o)
     return out.written();
 }
 
+
+const QStringList &masterTables()
+{
+    static const QStringList tables{QStringLiteral("ZlSpInfo"), QStringLiteral("ZlSpClass"), QStringLiteral("ZlCustom"),
+                                    QStringLiteral("ZlEmployee")};
+    return tables;
+}
+
+/**
+ * A large book outgrows SQLite's default page cache within one transaction,
+ * which then spills pages to the log again and again: a bigger cache while
+ * the fill runs.
+ */
+class LargeCache
+{
+public:
+    explicit LargeCache(const Database &db) : m_db(db)
+    {
+        if (db.engine() == Engine::SQLite) {
+            m_old = db.scalar(QStringLiteral("PRAGMA cache_size")).toInt();
+            db.execute(QStringLiteral("PRAGMA cache_size=-131072"));
+        }
+    }
+    ~LargeCache()
+    {
+        try {
+            if (m_old)
+                m_db.execute(QStringLiteral("PRAGMA cache_size=%1").arg(*m_old));
+        } catch (const SalesError &) {
+            // Only a cache size; the fill's own outcome is what counts.
+        }
+    }
+    LargeCache(const LargeCache &) = delete;
+    LargeCache &operator=(const LargeCache &) = delete;
+
+private:
+    const Database &m_db;
+    std::optional<int> m_old;
+};
+
+struct DemoProduct
+{
+    QString code, name, model, unit;
+    Money price;
+};
+
+struct DemoCustomer
+{
+    QString code, name, address, contact, phone;
+};
+
+struct BillPlan
+{
+    BillKind kind;
+    QDate date;
+    int customer;
+};
+
+struct PayableBill
+{
+    QString code;
+    BillKind kind;
+    int customer;
+    QDate date;
+    Money amount;
+};
+
+struct ReceiptPlan
+{
+    int customer;
+    QDate date;
+    QList<int> bills; ///< indexes into the payable bills
+};
+
+QList<DemoProduct> enabledProducts(const Database &db)
+{
+    QList<DemoProduct> out;
+    QSqlQuery q = db.run(QStringLiteral("SELECT SpCode, SpName, SpKg, SpDw, SpOutPrice FROM ZlSpInfo WHERE SpState = :s "
+                                        "ORDER BY SpCode"),
+                         {{QStringLiteral("s"), MasterState::InUse}});
+    while (q.next())
+        out << DemoProduct{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                           Money::fromDb(q.value(4))};
+    return out;
+}
+
+QList<DemoCustomer> enabledCustomers(const Database &db)
+{
+    QList<DemoCustomer> out;
+    QSqlQuery q = db.run(QStringLiteral("SELECT CusCode, CusName, CusAddr, CusMan, CusPhone FROM ZlCustom WHERE CusState = :s "
+                                        "ORDER BY CusCode"),
+                         {{QStringLiteral("s"), MasterState::InUse}});
+    while (q.next())
+        out << DemoCustomer{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                            q.value(4).toString()};
+    return out;
+}
+
+QStringList employedNames(const Database &db)
+{
+    QStringList out;
+    QSqlQuery q = db.run(QStringLiteral("SELECT EmpName FROM ZlEmployee WHERE EmpState = :s ORDER BY EmpCode"),
+                         {{QStringLiteral("s"), MasterState::Employed}});
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+/**
+ * PostgreSQL plans by table statistics, and a book that grows from empty
+ * within one run keeps the statistics of the empty tables until autovacuum
+ * comes by: scanning whole tables meanwhile. Reading the statistics again
+ * each time the bills have doubled keeps the plans right; more often would
+ * cost more than it saves, as ANALYZE samples and sorts every column.
+ */
+class Statistics
+{
+public:
+    explicit Statistics(const Database &db) : m_db(db) {}
+    void written(qint64 rows)
+    {
+        m_rows += rows;
+        if (m_db.engine() != Engine::PostgreSQL || m_rows < 2 * m_analyzedAt)
+            return;
+        m_db.execute(QStringLiteral("ANALYZE SXCH, SXCH_2, SXSK, SXSK_2"));
+        m_analyzedAt = std::max<qint64>(m_rows, 500);
+    }
+
+private:
+    const Database &m_db;
+    qint64 m_rows = 0;
+    qint64 m_analyzedAt = 125;
+};
+
+/** Most bills have one to three lines, a few up to five; returns one or two. */
+int lineCount(Random &r, BillKind kind)
+{
+    if (kind == BillKind::Return)
+        return r.between(1, 2);
+    static const int weights[] = {30, 30, 20, 12, 8};
+    int roll = r.below(100);
+    for (int n = 0; n < 5; ++n) {
+        if (roll < weights[n])
+            return n + 1;
+        roll -= weights[n];
+    }
+    return 1;
+}
+
+Money discount(Random &r)
+{
+    static const int tenThousandths[] = {9800, 9500, 9000, 8800, 8500};
+    if (r.chance(70))
+        return Money::fromInt(1);
+    return Money::fromUnits(tenThousandths[r.below(5)]);
+}
+
+SalesBill makeBill(Random &r, const BillPlan &plan, const QList<DemoProduct> &products,
+                   const QList<DemoCustomer> &customers, const QStringList &employees, const QStringList &moneyTypes,
+                   const QStringList &deliveryTypes, const NumberPatterns &patterns)
+{
+    static const QStringList notes{QStringLiteral("月结客户"), QStringLiteral("加急，当天送达"), QStringLiteral("送货上门"),
+                                   QStringLiteral("电话确认后发货"), QStringLiteral("客户自提")};
+    static const QStringList returnNotes{QStringLiteral("包装破损"), QStringLiteral("临近保质期"),
+                                         QStringLiteral("型号发错"), QStringLiteral("客户退订")};
+    const DemoCustomer &c = customers.at(plan.customer);
+    SalesBill b;
+    b.BillType = plan.kind;
+    b.dDate = plan.date;
+    b.SXMan = r.pick(employees);
+    b.UnitCode = c.code;
+    b.TheUnit = c.name;
+    b.UnitAddr = c.address;
+    b.UnitMan = c.contact;
+    b.UnitPhone = c.phone;
+    if (r.chance(40))
+        b.DBillCode = QStringLiteral("PO") + plan.date.toString(QStringLiteral("yyyyMMdd")) + r.digits(4);
+    if (!moneyTypes.isEmpty())
+        b.MoneyType = r.pick(moneyTypes);
+    if (!deliveryTypes.isEmpty())
+        b.ShType = r.pick(deliveryTypes);
+    if (plan.kind == BillKind::Shipment && r.chance(25)) {
+        // Carriers are kept as partners.
+        const DemoCustomer &carrier = customers.at(r.below(customers.size()));
+        b.WlUnit = carrier.name.left(50);
+        b.WLMan = carrier.contact;
+        b.WLPhone = carrier.phone;
+        b.WLBillCode = r.digits(12);
+        b.WLMoney = Money::fromInt(r.between(10, 200));
+    }
+    if (r.chance(35))
+        b.FpCode = r.digits(8);
+    if (r.chance(12))
+        b.SxNote = r.pick(plan.kind == BillKind::Return ? returnNotes : notes);
+
+    const int count = std::min<int>(lineCount(r, plan.kind), products.size());
+    QSet<int> used;
+    for (int sh = 1; sh <= count; ++sh) {
+        int p = r.below(products.size());
+        while (used.contains(p))
+            p = (p + 1) % products.size();
+        used.insert(p);
+        const DemoProduct &product = products.at(p);
+        SalesBillLine l;
+        l.SH = sh;
+        l.SpCode = product.code;
+        l.SpName = product.name;
+        l.SpKg = product.model;
+        l.SpDW = product.unit;
+        if (plan.kind == BillKind::Return)
+            l.SpQty = Money::fromInt(r.between(1, 3));
+        else
+            l.SpQty = Money::fromInt(r.chance(15) ? 12 * r.between(1, 4) : r.between(1, 20));
+        l.SpPrice = product.price;
+        l.JK = discount(r);
+        const auto a = BillCalc::lineAmounts(l.SpQty, l.SpPrice, l.JK, patterns);
+        if (!a)
+            throw SalesError(QStringLiteral("货品 %1 的价格超出了允许的范围。").arg(product.code));
+        l.JKPrice = a->JKPrice;
+        l.SpMoney = a->SpMoney;
+        b.lines << l;
+    }
+    return b;
+}
+
 } // namespace
 
 namespace DemoData {
+
+bool hasMasterData(const Database &db)
+{
+    for (const QString &table : masterTables())
+        // Table names are our own constants.
+        if (db.scalar(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table)).isValid())
+            return true;
+    return false;
+}
+
+BillDemoSummary fillBills(const Database &db, const BillDemoOptions &o)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const auto percent = [](int p) { return p >= 0 && p <= 100; };
+    if (o.bills < 0 || o.bills > 10'000'000 || o.days < 1 || o.days > 36500 || o.batch < 1 || !o.today.isValid()
+        || !percent(o.returnPercent) || !percent(o.approvePercent) || !percent(o.paidPercent)
+        || !percent(o.receiptApprovePercent))
+        throw SalesError(QStringLiteral("演示单据的数量超出范围。"));
+
+    const QList<DemoProduct> products = enabledProducts(db);
+    const QList<DemoCustomer> customers = enabledCustomers(db);
+    const QStringList employees = employedNames(db);
+    if (products.isEmpty() || customers.isEmpty() || employees.isEmpty())
+        throw SalesError(QStringLiteral("演示单据需要启用的货品、客户和在职的职员，请先填入演示资料。"));
+    const QStringList moneyTypes = LookupStore(db, LookupKind::MoneyType).names();
+    const QStringList deliveryTypes = LookupStore(db, LookupKind::ShType).names();
+
+    Random r(o.seed ^ BillStream);
+    const QDate first = o.today.addDays(1 - o.days);
+    QList<BillPlan> plans;
+    plans.reserve(o.bills);
+    for (qint64 i = 0; i < o.bills; ++i)
+        plans << BillPlan{r.chance(o.returnPercent) ? BillKind::Return : BillKind::Shipment,
+                          first.addDays(i * o.days / std::max(1, o.bills)), r.below(customers.size())};
+
+    const LargeCache cache(db);
+    // Small transactions first, so the statistics are read while the tables are small.
+    const auto batchAt = [&](qsizetype done) { return std::min<qsizetype>(o.batch, std::max<qsizetype>(250, done)); };
+    Statistics billStatistics(db);
+    BillDemoSummary s;
+    const SalesBillStore shipments(db, BillKind::Shipment);
+    const SalesBillStore returns(db, BillKind::Return);
+    QList<PayableBill> payable;
+    for (qsizetype start = 0, end = 0; start < plans.size(); start = end) {
+        Transaction tx(db);
+        end = std::min<qsizetype>(plans.size(), start + batchAt(start));
+        for (qsizetype i = start; i < end; ++i) {
+            const BillPlan &plan = plans.at(i);
+            const SalesBill bill = makeBill(r, plan, products, customers, employees, moneyTypes, deliveryTypes, o.patterns);
+            const SalesBillStore &store = plan.kind == BillKind::Return ? returns : shipments;
+            const QString code = store.saveNew(tx, bill, SalesBillOptions::all(), o.operMan, plan.date);
+            (plan.kind == BillKind::Return ? s.returns : s.shipments)++;
+            s.lines += bill.lines.size();
+            if (!r.chance(o.approvePercent))
+                continue;
+            store.approve(tx, code, o.operMan);
+            ++s.approved;
+            if (r.chance(o.paidPercent))
+                payable << PayableBill{code, plan.kind, plan.customer, plan.date, SalesBill::sumLines(bill.lines).BillMoney};
+        }
+        tx.commit();
+        billStatistics.written(end - start);
+    }
+
+    s.billsMs = timer.elapsed();
+
+    // A receipt pays one to three bills of one customer, some time after the last of them.
+    std::stable_sort(payable.begin(), payable.end(), [](const PayableBill &a, const PayableBill &b) {
+        return a.customer != b.customer ? a.customer < b.customer : a.date < b.date;
+    });
+    QList<ReceiptPlan> receipts;
+    for (qsizetype i = 0; i < payable.size();) {
+        ReceiptPlan plan{payable.at(i).customer, payable.at(i).date, {}};
+        const int take = r.between(1, 3);
+        while (i < payable.size() && payable.at(i).customer == plan.customer && plan.bills.size() < take) {
+            plan.date = std::max(plan.date, payable.at(i).date);
+            plan.bills << int(i++);
+        }
+        plan.date = std::min(o.today, plan.date.addDays(r.below(21)));
+        receipts << plan;
+    }
+    std::stable_sort(receipts.begin(), receipts.end(),
+                     [](const ReceiptPlan &a, const ReceiptPlan &b) { return a.date < b.date; });
+
+    const ReceiptStore receiptStore(db);
+    Statistics receiptStatistics(db);
+    for (qsizetype start = 0, end = 0; start < receipts.size(); start = end) {
+        Transaction tx(db);
+        end = std::min<qsizetype>(receipts.size(), start + batchAt(start));
+        for (qsizetype i = start; i < end; ++i) {
+            const ReceiptPlan &plan = receipts.at(i);
+            const DemoCustomer &c = customers.at(plan.customer);
+            ReceiptBill rb;
+            rb.dDate = plan.date;
+            rb.SKMan = r.pick(employees);
+            rb.UnitCode = c.code;
+            rb.TheUnit = c.name;
+            int sh = 0;
+            for (int index : plan.bills) {
+                const PayableBill &bill = payable.at(index);
+                ReceiptLine l;
+                l.SH = ++sh;
+                l.BusBillCode = bill.code;
+                l.BillType = BillTypes::receiptLineType(bill.kind);
+                const Money full = Money::fromUnits(BillTypes::receiptSign(bill.kind) * bill.amount.units());
+                // Now and then a customer pays part of a bill.
+                l.ThisGet = r.chance(15) ? Money::fromUnits(full.units() / 2).rounded(o.patterns.moneyDecimals()) : full;
+                rb.lines << l;
+            }
+            const QString code = receiptStore.saveNew(tx, rb, o.operMan, plan.date);
+            ++s.receipts;
+            if (r.chance(o.receiptApprovePercent)) {
+                receiptStore.approve(tx, code, o.operMan);
+                ++s.receiptsApproved;
+            }
+        }
+        tx.commit();
+        receiptStatistics.written(end - start);
+    }
+    s.elapsedMs = timer.elapsed();
+    s.receiptsMs = s.elapsedMs - s.billsMs;
+    return s;
+}
 
 int ean13CheckDigit(const QString &twelveDigits)
 {
@@ -308,28 +662,10 @@ DemoSummary fillMasterData(const Database &db, const DemoOptions &o)
         || o.employees > 99999)
         throw SalesError(QStringLiteral("演示数据的数量超出范围。"));
 
-    // A large book outgrows SQLite's default page cache within the one
-    // transaction, which then spills pages to the log again and again.
-    std::optional<int> oldCache;
-    if (db.engine() == Engine::SQLite) {
-        oldCache = db.scalar(QStringLiteral("PRAGMA cache_size")).toInt();
-        db.execute(QStringLiteral("PRAGMA cache_size=-131072"));
-    }
-    const auto restoreCache = qScopeGuard([&] {
-        try {
-            if (oldCache)
-                db.execute(QStringLiteral("PRAGMA cache_size=%1").arg(*oldCache));
-        } catch (const SalesError &) {
-            // Only a cache size; the fill's own outcome is what counts.
-        }
-    });
-
+    const LargeCache cache(db);
     Transaction tx(db);
-    for (const QString &table : {QStringLiteral("ZlSpInfo"), QStringLiteral("ZlSpClass"), QStringLiteral("ZlCustom"),
-                                 QStringLiteral("ZlEmployee")})
-        // Table names are our own constants.
-        if (db.scalar(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table)).isValid())
-            throw SalesError(QStringLiteral("演示数据只能填入空账套：当前账套已有货品、分类、客户或职员资料。"));
+    if (hasMasterData(db))
+        throw SalesError(QStringLiteral("演示数据只能填入空账套：当前账套已有货品、分类、客户或职员资料。"));
 
     DemoSummary s;
     fillLookups(db);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "bills/billtypes.h"
+
+#include <QDate>
 #include <QString>
 #include <QtGlobal>
 
@@ -26,6 +29,42 @@ struct DemoSummary
     qint64 elapsedMs = 0;
 };
 
+/** What DemoData::fillBills writes. */
+struct BillDemoOptions
+{
+    /** Shipment and return bills together. */
+    int bills = 1000;
+    int returnPercent = 10;
+    /** Share of the bills that get approved. */
+    int approvePercent = 92;
+    /** Share of the approved bills that a receipt pays. */
+    int paidPercent = 85;
+    /** Share of the receipts that get approved. */
+    int receiptApprovePercent = 90;
+    /** Bills are dated over this many days up to `today`. */
+    int days = 730;
+    QDate today = QDate::currentDate();
+    quint64 seed = 20240601;
+    QString operMan = QStringLiteral("超级管理员");
+    /** The display patterns the bill lines are computed to. */
+    NumberPatterns patterns;
+    /** Bills per transaction. */
+    int batch = 1000;
+};
+
+struct BillDemoSummary
+{
+    qint64 shipments = 0;
+    qint64 returns = 0;
+    qint64 lines = 0;
+    qint64 approved = 0;
+    qint64 receipts = 0;
+    qint64 receiptsApproved = 0;
+    qint64 billsMs = 0;    ///< writing and approving the bills
+    qint64 receiptsMs = 0; ///< writing and approving the receipts
+    qint64 elapsedMs = 0;
+};
+
 /**
  * Realistic master data for trying the program out and for measuring it on
  * large books.
@@ -45,6 +84,22 @@ namespace DemoData {
  * KH000001...) are unique by construction and the table is known to be empty.
  */
 DemoSummary fillMasterData(const Database &db, const DemoOptions &o = {});
+
+/** True when the account set holds products, classes, customers or employees. */
+bool hasMasterData(const Database &db);
+
+/**
+ * Adds bills to an account set that holds demo master data (enabled
+ * products and customers, employed employees; refused with SalesError
+ * otherwise), through the bill stores with their checks: shipment bills and
+ * about `returnPercent` in a hundred return bills dated over the last `days`
+ * days, each with one to five lines of the products at their sale price, some
+ * with a discount; most of them approved; then receipts paying most approved
+ * bills of a customer, in full or in part, most of them approved. Codes are
+ * drawn for each bill's own date. Works in transactions of `batch` bills;
+ * a failure keeps the batches written before it.
+ */
+BillDemoSummary fillBills(const Database &db, const BillDemoOptions &o = {});
 
 /** The EAN-13 check digit of twelve digits; -1 when the text is not twelve digits. */
 int ean13CheckDigit(const QString &twelveDigits);

@@ -10,6 +10,9 @@
 #include "data/datamodule.h"
 #include "data/netconfig.h"
 #include "data/selectdb.h"
+#include "bills/lists/sxchlist.h"
+#include "bills/lists/sxsklist.h"
+#include "bills/lists/sxthlist.h"
 #include "mainwindow.h"
 #include "masterdata/customers/zlcustom.h"
 #include "masterdata/editframe/group.h"
@@ -57,6 +60,9 @@ void registerWindows(TfrmMain &main)
     main.registerPage(QStringLiteral("mmCustom"), [] { return new TfrmZlCustom; });
     main.registerPage(QStringLiteral("mmEmp"), [] { return new TfrmZlEmployee; });
     main.registerPage(QStringLiteral("mmSpInfo"), [] { return new TfrmZlSp; });
+    main.registerPage(QStringLiteral("mmSXCH"), [] { return new TfrmSXCH; });
+    main.registerPage(QStringLiteral("mmSXTH"), [] { return new TfrmSXTH; });
+    main.registerPage(QStringLiteral("mmSXSK"), [] { return new TfrmSXSK; });
     const auto lookupList = [&main](const QString &menuName, LookupKind kind) {
         main.registerDialog(menuName, [kind](QWidget *parent) {
             TfrmGroup dialog(parent);

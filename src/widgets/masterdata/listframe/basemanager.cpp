@@ -101,10 +101,21 @@ void TfrmBaseManager::setFooterFields(const QString &fields)
     updateFooter();
 }
 
+void TfrmBaseManager::setFooterShown(bool shown)
+{
+    m_footerShown = shown;
+    updateFooter();
+}
+
 void TfrmBaseManager::updateFooter()
 {
     if (!m_grid)
         return;
+    if (!m_footerShown) {
+        m_grid->clearFooter();
+        m_grid->setFooterVisible(false);
+        return;
+    }
     if (!m_model || m_model->columnCount() == 0) {
         m_grid->clearFooter();
         return;

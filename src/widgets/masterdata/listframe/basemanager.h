@@ -65,6 +65,8 @@ protected:
     void setBaseQuery(const ListQuery &query);
     /** Comma-separated titles or fields totalled in the footer (under "合计"). */
     void setFooterFields(const QString &fields);
+    /** Lists without a footer row (the shipment list) turn it off; on by default. */
+    void setFooterShown(bool shown);
 
     /**
      * Opens the base query with these conditions, in its own order, with the
@@ -98,6 +100,7 @@ private:
     SqlListModel *m_model = nullptr;
     ListQuery m_base;
     QString m_footerFields;
+    bool m_footerShown = true;
     SaveFileChooser m_chooseFile;
     FileOpener m_openFile;
     bool m_shown = false;

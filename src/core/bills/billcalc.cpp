@@ -1,0 +1,254 @@
+#include "billcalc.h"
+
+#include "app/numberformat.h"
+#include "billmessages.h"
+
+#include <QSet>
+
+namespace BillCalc {
+
+namespace {
+
+Money readOrZero(const QString &text)
+{
+    return Money::parse(text).value_or(Money());
+}
+
+bool filled(const QString &text)
+{
+    return !text.trimmed().isEmpty();
+}
+
+bool withinLimit(Money m)
+{
+    return m.abs() <= Limit;
+}
+
+}
+
+std::optional<Money> times(Money a, Money b)
+{
+    const __int128 p = static_cast<__int128>(a.units()) * b.units();
+    const __int128 mag = p < 0 ? -p : p;
+    __int128 q = mag / Money::Unit;
+    if ((mag % Money::Unit) * 2 >= Money::Unit)
+        ++q;
+    if (q > Limit.units())
+        return std::nullopt;
+    return Money::fromUnits(static_cast<std::int64_t>(p < 0 ? -q : q));
+}
+
+std::optional<LineAmounts> lineAmounts(Money quantity, Money price, Money discount, const NumberPatterns &patterns)
+{
+    const auto discounted = times(price, discount);
+    if (!discounted)
+        return std::nullopt;
+    const Money jkPrice = discounted->rounded(patterns.priceDecimals());
+    const auto amount = times(quantity, jkPrice);
+    if (!amount)
+        return std::nullopt;
+    return LineAmounts{jkPrice, amount->rounded(patterns.moneyDecimals())};
+}
+
+SalesTotalsText recomputeSales(QList<SalesLineText> &rows, const NumberPatterns &patterns)
+{
+    SalesTotals t;
+    for (SalesLineText &r : rows) {
+        if (filled(r.SpCode) && filled(r.SpQty) && filled(r.SpPrice) && filled(r.JK)) {
+            const auto a = lineAmounts(readOrZero(r.SpQty), readOrZero(r.SpPrice), readOrZero(r.JK), patterns);
+            // A product beyond the limit shows no amount: the check refuses the line by name.
+            r.JKPrice = a ? NumberFormat::format(a->JKPrice, patterns.price) : QString();
+            r.SpMoney = a ? NumberFormat::format(a->SpMoney, patterns.money) : QString();
+        }
+        if (filled(r.SpCode) && filled(r.SpQty) && filled(r.SpPrice) && filled(r.SpMoney)) {
+            t.BillMoney += readOrZero(r.SpMoney);
+            t.BillQty += readOrZero(r.SpQty);
+        }
+    }
+    SalesTotalsText out;
+    out.values = t;
+    out.BillMoney = NumberFormat::format(t.BillMoney, patterns.money);
+    out.BillQty = formatKeep(t.BillQty, patterns.count);
+    out.YsMoney = out.BillMoney;
+    return out;
+}
+
+ReceiptTotalText recomputeReceipt(const QList<ReceiptLineText> &rows, const NumberPatterns &patterns)
+{
+    Money total;
+    for (const ReceiptLineText &r : rows)
+        if (filled(r.BusBillCode) && filled(r.BillType) && filled(r.Outstanding) && filled(r.ThisGet))
+            total += readOrZero(r.ThisGet);
+    return {formatKeep(total, patterns.money), total};
+}
+
+QString formatKeep(Money value, const QString &pattern)
+{
+    const int shown = NumberFormat::decimalsOf(pattern);
+    if (shown >= Money::Scale || value.rounded(shown) == value)
+        return NumberFormat::format(value, pattern);
+    return value.toPlainString();
+}
+
+}
+
+namespace BillEntry {
+
+namespace {
+
+BillProblem problem(BillProblem::Field field, const QString &message, int row = -1)
+{
+    return {field, row, message};
+}
+
+/** One number cell of a line: parsed and within the limit, or the problem naming the line. */
+std::optional<Money> number(const QString &text, int line, const QString &column, int row, BillProblem &out)
+{
+    const auto value = Money::parse(text);
+    if (!value) {
+        out = problem(BillProblem::Field::Lines, BillMessages::notANumber(line, column, text), row);
+        return std::nullopt;
+    }
+    if (value->abs() > BillCalc::Limit) {
+        out = problem(BillProblem::Field::Lines, BillMessages::outOfRange(line, column), row);
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool lineNumberOk(int sh, int row, QSet<int> &seen, BillProblem &out)
+{
+    if (sh <= 0) {
+        out = problem(BillProblem::Field::Lines, BillMessages::badLineNumber(sh), row);
+        return false;
+    }
+    if (seen.contains(sh)) {
+        out = problem(BillProblem::Field::Lines, BillMessages::duplicateLineNumber(sh), row);
+        return false;
+    }
+    seen.insert(sh);
+    return true;
+}
+
+bool empty(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
+
+}
+
+BillProblem checkSales(SalesBill &bill, const SalesBillOptions &options, const QList<SalesLineText> &rows)
+{
+    using F = BillProblem::Field;
+    if (empty(bill.BillCode))
+        return problem(F::Code, BillMessages::EmptyCode);
+    if (!bill.dDate.isValid())
+        return problem(F::Date, BillMessages::InvalidDate);
+    if (empty(bill.SXMan))
+        return problem(F::Handler, BillMessages::NoHandler);
+    if (empty(bill.UnitCode))
+        return problem(F::Customer,
+                       bill.BillType == BillKind::Return ? BillMessages::NoReturnCustomer : BillMessages::NoCustomer);
+    if (options.useLogistics && empty(bill.WlUnit))
+        return problem(F::Carrier, BillMessages::NoCarrier);
+
+    QList<SalesBillLine> lines;
+    QSet<int> seen;
+    BillProblem out;
+    for (int i = 0; i < rows.size(); ++i) {
+        const SalesLineText &r = rows.at(i);
+        if (!r.hasProduct())
+            continue;
+        if (empty(r.SpName) || empty(r.SpQty) || empty(r.SpPrice) || empty(r.JK) || empty(r.JKPrice)
+            || empty(r.SpMoney)) {
+            // The recomputation leaves the amount empty when it would leave the limit: say so.
+            const auto q = Money::parse(r.SpQty), p = Money::parse(r.SpPrice), d = Money::parse(r.JK);
+            if (q && p && d && !BillCalc::lineAmounts(*q, *p, *d, NumberPatterns{}))
+                return problem(F::Lines, BillMessages::outOfRange(r.SH, QStringLiteral("金额")), i);
+            return problem(F::Lines, BillMessages::SalesLinesIncomplete, i);
+        }
+        SalesBillLine l;
+        l.SH = r.SH;
+        l.SpCode = r.SpCode.trimmed();
+        l.SpName = r.SpName.trimmed();
+        l.SpKg = r.SpKg.trimmed();
+        l.SpDW = r.SpDW.trimmed();
+        l.SpNote = r.SpNote.trimmed();
+        const struct { const QString &text; QString column; Money *into; } cells[] = {
+            {r.SpQty, QStringLiteral("数量"), &l.SpQty},
+            {r.SpPrice, QStringLiteral("单价"), &l.SpPrice},
+            {r.JK, QStringLiteral("折扣"), &l.JK},
+            {r.JKPrice, QStringLiteral("折后价"), &l.JKPrice},
+            {r.SpMoney, QStringLiteral("金额"), &l.SpMoney},
+        };
+        for (const auto &c : cells) {
+            const auto v = number(c.text, r.SH, c.column, i, out);
+            if (!v)
+                return out;
+            *c.into = *v;
+        }
+        if (!lineNumberOk(r.SH, i, seen, out))
+            return out;
+        lines << l;
+    }
+    if (lines.isEmpty())
+        return problem(F::Lines, BillMessages::SalesLinesIncomplete);
+
+    bill.lines = lines;
+    const SalesTotals t = SalesBill::sumLines(lines);
+    bill.BillQty = t.BillQty;
+    bill.BillMoney = t.BillMoney;
+    bill.YsMoney = t.BillMoney;
+    return {};
+}
+
+BillProblem checkReceipt(ReceiptBill &bill, const QList<ReceiptLineText> &rows)
+{
+    using F = BillProblem::Field;
+    if (empty(bill.BillCode))
+        return problem(F::Code, BillMessages::EmptyCode);
+    if (!bill.dDate.isValid())
+        return problem(F::Date, BillMessages::InvalidDate);
+    if (empty(bill.SKMan))
+        return problem(F::Handler, BillMessages::NoHandler);
+    if (empty(bill.UnitCode))
+        return problem(F::Customer, BillMessages::NoReceiptCustomer);
+
+    QList<ReceiptLine> lines;
+    QSet<int> seen;
+    QSet<QString> bills;
+    BillProblem out;
+    for (int i = 0; i < rows.size(); ++i) {
+        const ReceiptLineText &r = rows.at(i);
+        if (!r.hasBill())
+            continue;
+        if (empty(r.BillType) || empty(r.Receivable) || empty(r.Received) || empty(r.Outstanding) || empty(r.ThisGet))
+            return problem(F::Lines, BillMessages::ReceiptLinesIncomplete, i);
+        if (!BillTypes::kindOfReceiptLineType(r.BillType))
+            return problem(F::Lines, BillMessages::badReceiptLineType(r.SH, r.BillType), i);
+        const auto amount = number(r.ThisGet, r.SH, QStringLiteral("收款金额"), i, out);
+        if (!amount)
+            return out;
+        if (!lineNumberOk(r.SH, i, seen, out))
+            return out;
+        const QString code = r.BusBillCode.trimmed();
+        if (bills.contains(code))
+            return problem(F::Lines, BillMessages::duplicateReceiptBill(code), i);
+        bills.insert(code);
+        ReceiptLine l;
+        l.SH = r.SH;
+        l.BusBillCode = code;
+        l.BillType = r.BillType.trimmed();
+        l.ThisGet = *amount;
+        l.GetNote = r.GetNote.trimmed();
+        lines << l;
+    }
+    if (lines.isEmpty())
+        return problem(F::Lines, BillMessages::ReceiptLinesIncomplete);
+
+    bill.lines = lines;
+    bill.GetedMoney = ReceiptBill::sumLines(lines);
+    return {};
+}
+
+}
