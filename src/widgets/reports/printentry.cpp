@@ -13,6 +13,12 @@ namespace PrintEntry {
 
 namespace {
 
+Seam &seam()
+{
+    static Seam s;
+    return s;
+}
+
 /**
  * Lays the bill out with its kind's default template and shows it in the
  * print preview (page through, zoom, page setup, print, PDF through the
@@ -24,6 +30,11 @@ void previewBill(TBillType kind, const QString &billCode, QWidget *parent)
     const QString code = billCode.trimmed();
     if (code.isEmpty())
         return;
+    if (seam()) {
+        const QString name = PrintKinds::name(kind).mid(2); // "btSXCH" -> "SXCH"
+        seam()(name, code);
+        return;
+    }
     ReportDocument doc;
     try {
         doc = PrintJob::prepareBill(Session::db(), Session::ctx(), kind, code);
@@ -45,6 +56,13 @@ void previewBill(TBillType kind, const QString &billCode, QWidget *parent)
     preview.exec();
 }
 
+}
+
+Seam installSeam(Seam s)
+{
+    Seam old = std::move(seam());
+    seam() = std::move(s);
+    return old;
 }
 
 void printShipmentBill(const QString &billCode, QWidget *parent)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 /**
@@ -18,5 +20,12 @@ void printShipmentBill(const QString &billCode, QWidget *parent = nullptr);
 void printReturnBill(const QString &billCode, QWidget *parent = nullptr);
 /** The report output dialog for the receipt `billCode`. */
 void printReceiptBill(const QString &billCode, QWidget *parent = nullptr);
+
+/**
+ * Replaces the dialogs (tests): gets "SXCH", "SXTH" or "SXSK" and the bill
+ * code. An empty seam restores the dialogs. Returns the previous one.
+ */
+using Seam = std::function<bool(const QString &kind, const QString &billCode)>;
+Seam installSeam(Seam seam);
 
 }

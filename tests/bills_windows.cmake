@@ -1,0 +1,4 @@
+# The bill windows: the entry framework, the shipment and return bills, the
+# receipt with its open-bill picker, and the immediate deletion of stored lines.
+sl_add_test(tst_billwindows tst_billwindows.cpp tst_billwindows_common.h ENGINES)
+sl_add_test(tst_billwindows_receipt tst_billwindows_receipt.cpp tst_billwindows_common.h ENGINES)

@@ -1,0 +1,142 @@
+#pragma once
+
+// What the bill window tests share: driving modal windows, the grid as a
+// user types into it, and a fake of the print entry points.
+
+#include "bills/windows/billgrid.h"
+#include "reports/printentry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+#include <functional>
+
+namespace BillWindowTest {
+
+/** What the print entry points were asked to print ("SXCH:code" ...); filled by the fake below. */
+inline QStringList &printed()
+{
+    static QStringList list;
+    return list;
+}
+
+/**
+ * Drives the next modal dialog of type T while its loop runs; any other
+ * modal window that comes up instead is closed. The timer dies with the driver.
+ */
+template<class T>
+class ModalDriver
+{
+public:
+    explicit ModalDriver(std::function<void(T *)> drive)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, drive] {
+            QWidget *modal = QApplication::activeModalWidget();
+            auto *dialog = qobject_cast<T *>(modal);
+            if ((!modal || !dialog) && ++m_tries < 300) {
+                m_timer.start(10); // not up yet, or the window under it still on top
+                return;
+            }
+            if (!dialog) {
+                if (modal)
+                    modal->close();
+                return;
+            }
+            m_ran = true;
+            drive(dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        m_timer.start(0);
+    }
+    bool ran() const { return m_ran; }
+
+private:
+    QTimer m_timer;
+    int m_tries = 0;
+    bool m_ran = false;
+};
+
+/**
+ * Opens a bill window through `open` (AddRecord, EditRecord or ViewRecord)
+ * and runs `body` inside its modal loop, then closes it. False when the
+ * window never showed.
+ */
+template<class W>
+bool withWindow(W &window, const std::function<void()> &open, const std::function<void()> &body)
+{
+    bool ran = false;
+    QTimer::singleShot(0, &window, [&] {
+        ran = true;
+        body();
+        if (window.isVisible())
+            window.reject();
+    });
+    open();
+    return ran;
+}
+
+template<class T>
+T *child(QObject *parent, const QString &name)
+{
+    T *w = parent->findChild<T *>(name);
+    if (!w)
+        qFatal("no control %s", qPrintable(name));
+    return w;
+}
+
+inline void click(QWidget *window, const QString &name)
+{
+    QAbstractButton *b = child<QAbstractButton>(window, name);
+    QVERIFY2(b->isEnabled(), qPrintable(name + QStringLiteral(" is disabled")));
+    b->click();
+}
+
+inline void trigger(QWidget *window, const QString &name)
+{
+    QAction *a = child<QAction>(window, name);
+    QVERIFY2(a->isEnabled(), qPrintable(name + QStringLiteral(" is disabled")));
+    a->trigger();
+}
+
+inline QString text(QWidget *window, const QString &name)
+{
+    return child<QLineEdit>(window, name)->text();
+}
+
+/** What the user's typing leaves in a cell (the in-place editor hands each keystroke to the grid). */
+inline void type(BillGrid *grid, int row, int column, const QString &value)
+{
+    QAbstractItemModel *m = grid->model();
+    m->setData(m->index(row, column), value, Qt::EditRole);
+}
+
+inline void select(BillGrid *grid, int row, int column)
+{
+    grid->setCurrentIndex(grid->model()->index(row, column));
+}
+
+/** Scans a bar code into the window's barcode field. */
+inline void scan(QWidget *window, const QString &barcode)
+{
+    auto *sn = child<QLineEdit>(window, QStringLiteral("edtSn"));
+    sn->setText(barcode);
+    QTest::keyClick(sn, Qt::Key_Return);
+}
+
+}
+
+// Printing is recorded instead of previewed.
+inline const bool printSeamInstalled = [] {
+    PrintEntry::installSeam([](const QString &kind, const QString &billCode) {
+        BillWindowTest::printed() << kind + u':' + billCode;
+        return true;
+    });
+    return true;
+}();

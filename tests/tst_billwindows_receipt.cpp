@@ -1,0 +1,630 @@
+#include "app/session.h"
+#include "bills/billmessages.h"
+#include "bills/billwindowsupport.h"
+#include "bills/pickers/pickergrid.h"
+#include "bills/receiptstore.h"
+#include "bills/salesbillstore.h"
+#include "bills/windows/selectbill.h"
+#include "bills/windows/sxskbill.h"
+#include "data/database.h"
+#include "masterdata/customerstore.h"
+#include "masterdata/employeestore.h"
+#include "masterdata/productclassstore.h"
+#include "masterdata/productstore.h"
+#include "messagerecorder.h"
+#include "testsession.h"
+#include "tst_billwindows_common.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QStandardItemModel>
+#include <memory>
+
+using namespace BillWindowTest;
+
+namespace {
+
+const QString kOper = QStringLiteral("超级管理员");
+
+/** The open-bill picker's row for `code` made current and taken with "选择单据". */
+void chooseBill(TfrmSelectBill *picker, const QString &code)
+{
+    const auto found = picker->model()->findItems(code, Qt::MatchExactly, 0);
+    QVERIFY2(!found.isEmpty(), qPrintable(code));
+    picker->grid()->setCurrentIndex(picker->model()->index(found.first()->row(), 0));
+    click(picker, QStringLiteral("btnSelect"));
+}
+
+QStringList rowTexts(QStandardItemModel *m, int row)
+{
+    QStringList out;
+    for (int c = 0; c < m->columnCount(); ++c)
+        out << m->item(row, c)->text();
+    return out;
+}
+
+} // namespace
+
+class TstBillWindowsReceipt : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void openBillPicker();
+    void openBillPickerWithoutBills();
+    void receiptOverOpenBills();
+    void pickingTheSameBillTwiceRefused();
+    void overReceiptAccepted();
+    void pickingNeedsACustomer();
+    void pickingAsksForAFirstProduct_data();
+    void pickingAsksForAFirstProduct();
+    void layoutAndEnterFromRemark();
+    void reopenedReceiptReadsAmountsAfresh();
+    void deletingAStoredLineKeepsTheTotal();
+    void deleteReceiptLineRules_data();
+    void deleteReceiptLineRules();
+    void malformedAmountRefusedNamingTheRow();
+    void viewModeWritesNothing();
+    void printing();
+
+private:
+    const Database &db() { return m_session->db(); }
+    /** A fresh customer, so each case sees only its own open bills; returns "code)name". */
+    QString newCustomer();
+    QString bill(BillKind kind, const QString &partner, const QString &amount, bool approve = true);
+    /** A receipt paying `amount` on `billCode`, approved. */
+    void pay(const QString &partner, const QString &billCode, const QString &amount);
+    QString storeReceipt(const QString &partner, const QList<QPair<QString, QString>> &lines, bool approve = false);
+    Money received(const QString &code);
+
+    std::unique_ptr<TestSession> m_session;
+    std::unique_ptr<MessageRecorder> m_rec;
+    int m_customers = 0;
+};
+
+void TstBillWindowsReceipt::initTestCase()
+{
+    SL_REQUIRE_ENGINE();
+    QApplication::setQuitOnLastWindowClosed(false);
+    m_session = std::make_unique<TestSession>();
+
+    ZlSpInfo sp;
+    sp.SpCode = QStringLiteral("SP01");
+    sp.SpName = QStringLiteral("可乐");
+    sp.SpOutPrice = Money::fromInt(3);
+    sp.SpClass = ProductClassStore(db()).addChild(0, QStringLiteral("饮料"), kOper);
+    ProductStore(db()).insert(sp, kOper);
+
+    ZlEmployee e;
+    e.EmpCode = QStringLiteral("E01");
+    e.EmpName = QStringLiteral("张三");
+    e.EmpInDate = QDate(2020, 1, 1);
+    EmployeeStore(db()).insert(e, kOper);
+    m_session->ctx().DefaultEmp = QStringLiteral("张三");
+}
+
+void TstBillWindowsReceipt::cleanupTestCase()
+{
+    m_session.reset();
+}
+
+void TstBillWindowsReceipt::init()
+{
+    m_rec = std::make_unique<MessageRecorder>();
+    printed().clear();
+}
+
+void TstBillWindowsReceipt::cleanup()
+{
+    m_rec.reset();
+    QFile::remove(m_session->home().file(QStringLiteral("GridDB/frmSelectBill.db")));
+}
+
+QString TstBillWindowsReceipt::newCustomer()
+{
+    ZlCustom c;
+    c.CusCode = QStringLiteral("C%1").arg(++m_customers, 3, 10, QLatin1Char('0'));
+    c.CusName = QStringLiteral("客户%1").arg(m_customers);
+    CustomerStore(db()).insert(c, kOper);
+    return c.CusCode + QLatin1Char(')') + c.CusName;
+}
+
+QString TstBillWindowsReceipt::bill(BillKind kind, const QString &partner, const QString &amount, bool approve)
+{
+    SalesBill b;
+    b.BillType = kind;
+    b.dDate = QDate::currentDate();
+    b.SXMan = QStringLiteral("张三");
+    b.setPartner(partner);
+    SalesBillLine l;
+    l.SH = 1;
+    l.SpCode = QStringLiteral("SP01");
+    l.SpName = QStringLiteral("可乐");
+    l.SpQty = Money::fromInt(1);
+    l.SpPrice = *Money::parse(amount);
+    l.JKPrice = l.SpPrice;
+    l.SpMoney = l.SpPrice;
+    b.lines << l;
+    const SalesBillStore store(db(), kind);
+    const QString code = store.saveNew(b, {}, kOper);
+    if (approve)
+        store.approve(code, kOper);
+    return code;
+}
+
+QString TstBillWindowsReceipt::storeReceipt(const QString &partner, const QList<QPair<QString, QString>> &lines,
+                                            bool approve)
+{
+    ReceiptBill r;
+    r.dDate = QDate::currentDate();
+    r.SKMan = QStringLiteral("张三");
+    r.setPartner(partner);
+    int sh = 0;
+    for (const auto &[code, amount] : lines) {
+        ReceiptLine l;
+        l.SH = ++sh;
+        l.BusBillCode = code;
+        l.BillType = BillTypes::receiptLineType(*BillTypes::kindOfCode(code));
+        l.ThisGet = *Money::parse(amount);
+        r.lines << l;
+    }
+    const ReceiptStore store(db());
+    const QString code = store.saveNew(r, kOper);
+    if (approve)
+        store.approve(code, kOper);
+    return code;
+}
+
+void TstBillWindowsReceipt::pay(const QString &partner, const QString &billCode, const QString &amount)
+{
+    storeReceipt(partner, {{billCode, amount}}, true);
+}
+
+Money TstBillWindowsReceipt::received(const QString &code)
+{
+    return Money::fromDb(
+        db().scalar(QStringLiteral("SELECT GetedMoney FROM SXCH WHERE BillCode = :c"), {{QStringLiteral("c"), code}}));
+}
+
+// --- the open-bill picker --------------------------------------------------------------------------
+
+void TstBillWindowsReceipt::openBillPicker()
+{
+    const QString partner = newCustomer();
+    const QString shipment = bill(BillKind::Shipment, partner, QStringLiteral("500"));
+    pay(partner, shipment, QStringLiteral("200"));
+    const QString ret = bill(BillKind::Return, partner, QStringLiteral("80"));
+    const QString paid = bill(BillKind::Shipment, partner, QStringLiteral("100"));
+    pay(partner, paid, QStringLiteral("100"));
+    bill(BillKind::Shipment, partner, QStringLiteral("70"), false);
+    bill(BillKind::Shipment, newCustomer(), QStringLiteral("40"));
+    const QString code = partner.section(QLatin1Char(')'), 0, 0);
+
+    QString taken;
+    ModalDriver<TfrmSelectBill> driver([&](TfrmSelectBill *p) {
+        QCOMPARE(p->windowTitle(), QStringLiteral("单据选择"));
+        QCOMPARE(p->FCode(), code);
+        QStandardItemModel *m = p->model();
+        QCOMPARE(m->rowCount(), 2);
+        QStringList titles;
+        for (int c = 0; c < m->columnCount(); ++c)
+            titles << m->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(titles, QStringList({"单据编号", "业务日期", "客户编码", "客户名称", "经手人", "订单号", "单据金额", "已结金额",
+                                      "未结金额", "备注"}));
+        QStringList rows{rowTexts(m, 0).join(u'|'), rowTexts(m, 1).join(u'|')};
+        const QString day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString name = partner.section(QLatin1Char(')'), 1);
+        QVERIFY(rows.contains(QStringList({shipment, day, code, name, "张三", "", "500.00", "200.00", "300.00", ""}).join(u'|')));
+        QVERIFY(rows.contains(QStringList({ret, day, code, name, "张三", "", "-80.00", "0.00", "-80.00", ""}).join(u'|')));
+        // A click on "未结金额" sorts by the amount, not by its text.
+        p->grid()->horizontalHeader()->sectionClicked(8);
+        QCOMPARE(m->item(0, 0)->text(), ret);
+        p->grid()->horizontalHeader()->sectionClicked(8);
+        QCOMPARE(m->item(0, 0)->text(), shipment);
+        p->grid()->setCurrentIndex(m->index(1, 0));
+        p->grid()->setFocus();
+        QTest::keyClick(p->grid(), Qt::Key_Return);
+    });
+    taken = TfrmSelectBill::pick(code);
+    QVERIFY(driver.ran());
+    QCOMPARE(taken, ret);
+}
+
+void TstBillWindowsReceipt::openBillPickerWithoutBills()
+{
+    const QString code = newCustomer().section(QLatin1Char(')'), 0, 0);
+    ModalDriver<TfrmSelectBill> driver([&](TfrmSelectBill *p) {
+        QCOMPARE(p->model()->rowCount(), 0);
+        click(p, QStringLiteral("btnSelect"));
+        QCOMPARE(m_rec->lastText(), QStringLiteral("当前没有业务单据信息。"));
+        QVERIFY(p->isVisible());
+    });
+    QVERIFY(TfrmSelectBill::pick(code).isEmpty());
+    QVERIFY(driver.ran());
+
+    // Only the kind "OUT" lists anything.
+    const QString partner = newCustomer();
+    bill(BillKind::Shipment, partner, QStringLiteral("10"));
+    TfrmSelectBill other;
+    other.setFilter(QStringLiteral("IN"), partner.section(QLatin1Char(')'), 0, 0));
+    QTimer::singleShot(0, &other, [&] {
+        QCOMPARE(other.model()->rowCount(), 0);
+        other.reject();
+    });
+    other.exec();
+}
+
+// --- the receipt window -----------------------------------------------------------------------------
+
+void TstBillWindowsReceipt::receiptOverOpenBills()
+{
+    const QString partner = newCustomer();
+    const QString shipment = bill(BillKind::Shipment, partner, QStringLiteral("500"));
+    pay(partner, shipment, QStringLiteral("200"));
+    const QString ret = bill(BillKind::Return, partner, QStringLiteral("80"));
+
+    TfrmSXSKBill w;
+    QString code;
+    QVERIFY(withWindow(w, [&] { w.AddRecord(); }, [&] {
+        QCOMPARE(w.windowTitle(), QStringLiteral("新建收款单"));
+        QVERIFY(text(&w, QStringLiteral("edtCode")).startsWith(QStringLiteral("SK.")));
+        QCOMPARE(text(&w, QStringLiteral("edtEmp")), QStringLiteral("张三"));
+        QCOMPARE(text(&w, QStringLiteral("edtMoney")), QStringLiteral("0"));
+        child<QLineEdit>(&w, QStringLiteral("edtCustomName"))->setText(partner);
+        BillGrid *g = w.grid();
+        select(g, 0, 1);
+        {
+            ModalDriver<TfrmSelectBill> driver([&](TfrmSelectBill *p) { chooseBill(p, shipment); });
+            click(&w, QStringLiteral("btnSelectSP"));
+            QVERIFY(driver.ran());
+        }
+        QCOMPARE(g->text(0, 1), shipment);
+        QCOMPARE(g->text(0, 2), QStringLiteral("销售出货单"));
+        QCOMPARE(g->text(0, 3), QStringLiteral("500"));
+        QCOMPARE(g->text(0, 4), QStringLiteral("200"));
+        QCOMPARE(g->text(0, 5), QStringLiteral("300"));
+        QCOMPARE(g->text(0, 6), QStringLiteral("300"));
+        QCOMPARE(g->currentColumn(), 6);
+        QVERIFY(g->inPlaceEditor());
+        QCOMPARE(text(&w, QStringLiteral("edtMoney")), QStringLiteral("300.00"));
+
+        select(g, 1, 2);
+        {
+            ModalDriver<TfrmSelectBill> driver([&](TfrmSelectBill *p) { chooseBill(p, ret); });
+            trigger(&w, QStringLiteral("mmAddSp"));
+            QVERIFY(driver.ran());
+        }
+        QCOMPARE(g->text(1, 2), QStringLiteral("销售退货单"));
+        QCOMPARE(g->text(1, 3), QStringLiteral("-80"));
+        QCOMPARE(g->text(1, 4), QStringLiteral("0"));
+        QCOMPARE(g->text(1, 5), QStringLiteral("-80"));
+        QCOMPARE(g->text(1, 6), QStringLiteral("-80"));
+        QCOMPARE(text(&w, QStringLiteral("edtMoney")), QStringLiteral("220.00"));
+
+        click(&w, QStringLiteral("btnSh"));
+        QCOMPARE(m_rec->lastText(), BillWindowMessages::NotSavedYet);
+        click(&w, QStringLiteral("btnSave"));
+        QCOMPARE(m_rec->lastText(), BillWindowMessages::SavedDraft);
+        code = w.storedCode();
+        QCOMPARE(text(&w, QStringLiteral("edtCode")), code);
+        // Saving alone settles nothing.
+        QCOMPARE(received(shipment), Money::fromInt(200));
+        click(&w, QStringLiteral("btnSh"));
+        QCOMPARE(m_rec->lastText(), BillWindowMessages::Approved);
+        QVERIFY(!child<QPushButton>(&w, QStringLiteral("btnSh"))->isEnabled());
+    }));
+    QVERIFY(code.startsWith(QStringLiteral("SK.")));
+    const auto receipt = ReceiptStore(db()).load(code);
+    QVERIFY(receipt->IsSH);
+    QCOMPARE(receipt->GetedMoney, Money::fromInt(220));
+    QCOMPARE(receipt->lines.size(), 2);
+    QCOMPARE(receipt->lines[1].ThisGet, Money::fromInt(-80));
+    QCOMPARE(received(shipment), Money::fromInt(500));
+    QCOMPARE(received(ret), Money::fromInt(80));
+    QVERIFY(ReceiptStore(db()).openBills(partner.section(QLatin1Char(')'), 0, 0)).isEmpty());
+}
+
+void TstBillWindowsReceipt::pickingTheSameBillTwiceRefused()
+{
+    const QString partner = newCustomer();
+    const QString shipment = bill(BillKind::Shipment, partner, QStringLiteral("50"));
+    TfrmSXSKBill w;
+    QVERIFY(withWindow(w, [&] { w.AddRecord(); }, [&] {
+        child<QLineEdit>(&w, QStringLiteral("edtCustomName"))->setText(partner);
+        BillGrid *g = w.grid();
+        for (int row : {0, 1}) {
+            select(g, row, 1);
+            ModalDriver<TfrmSelectBill> driver([&](TfrmSelectBill *p) { chooseBill(p, shipment); });
+            trigger(&w, QStringLiteral("mmAddSp"));
+            QVERIFY(driver.ran());
+        }
+        QCOMPARE(m_rec->lastText(), QStringLiteral("本单据【单据编号：%1】已经存在于列表中，请重新选择。").arg(shipment));
+        QVERIFY(g->isRowEmpty(1));
+        QCOMPARE(text(&w, QStringLiteral("edtMoney")), QStringLiteral("50.00"));
+    }));
+}
+
+void TstBillWindowsReceipt::overReceiptAccepted()
+{
+    const QString partner = newCustomer();
+    const QString shipment = bill(BillKind::Shipment, partner, QStringLiteral("500"));
+    pay(partner, shipment, QStringLiteral("200"));
+
+    TfrmSXSKBill w;
+    QVERIFY(withWindow(w, [&] { w.AddRecord(); }, [&] {
+        child<QLineEdit>(&w, QStringLiteral("edtCustomName"))->setText(partner);
+        BillGrid *g = w.grid();
+        select(g, 0, 1);
+        {
+            ModalDriver<TfrmSelectBill> driver([&](TfrmSelectBill *p) { chooseBill(p, shipment); });
+            trigger(&w, QStringLiteral("mmAddSp"));
+        }
+        QLineEdit *editor = g->inPlaceEditor();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("350"));
+        QCOMPARE(g->text(0, 6), QStringLiteral("350"));
+        QCOMPARE(text(&w, QStringLiteral("edtMoney")), QStringLiteral("350.00"));
+        click(&w, QStringLiteral("btnSave"));
+        QCOMPARE(m_rec->lastText(), BillWindowMessages::SavedDraft);
+        click(&w, QStringLiteral("btnSh"));
+        QCOMPARE(m_rec->lastText(), BillWindowMessages::Approved);
+    }));
+    QCOMPARE(received(shipment), Money::fromInt(550));
+    const QList<OpenBill> open = ReceiptStore(db()).openBills(partner.section(QLatin1Char(')'), 0, 0));
+    QCOMPARE(open.size(), 1);
+    QCOMPARE(open[0].BillCode, shipment);
+    QCOMPARE(open[0].NoGet(), Money::fromInt(-50));
+}
+
+void TstBillWindowsReceipt::pickingNeedsACustomer()
+{
+    TfrmSXSKBill w;
+    QVERIFY(withWindow(w, [&] { w.AddRecord(); }, [&] {
+        const QPoint cell = w.grid()->cellRect(0, 1).center();
+        QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(w.grid()->viewport(), Qt::LeftButton, {}, cell);
+        QCOMPARE(m_rec->lastText(), QStringLiteral("请选择往来单位。"));
+        click(&w, QStringLiteral("btnSave"));
+        QCOMPARE(m_rec->lastText(), BillMessages::NoReceiptCustomer);
+    }));
+}
+
+void TstBillWindowsReceipt::pickingAsksForAFirstProduct_data()
+{
+    QTest::addColumn<bool>("add");
+    QTest::newRow("declined") << false;
+    QTest::newRow("accepted") << true;
+}
+
+void TstBillWindowsReceipt::pickingAsksForAFirstProduct()
+{
+    QFETCH(bool, add);
+    db().run(QStringLiteral("DELETE FROM ZlSpInfo"));
+    const auto restore = qScopeGuard([this] {
+        db().run(QStringLiteral("DELETE FROM ZlSpInfo"));
+        ZlSpInfo sp;
+        sp.SpCode = QStringLiteral("SP01");
+        sp.SpName = QStringLiteral("可乐");
+        sp.SpOutPrice = Money::fromInt(3);
+        sp.SpClass = db().scalar(QStringLiteral("SELECT MIN(MainID) FROM ZlSpClass")).toInt();
+        ProductStore(db()).insert(sp, kOper);
+    });
+
+    TfrmSXSKBill w;
+    QVERIFY(withWindow(w, [&] { w.AddRecord(); }, [&] {
+        select(w.grid(), 0, 1);
+        m_rec->answerNext(add);
+        // Yes opens the product editor; it is closed here without adding.
+        ModalDriver<QDialog> editor([](QDialog *) {});
+        trigger(&w, QStringLiteral("mmAddSp"));
+        QCOMPARE(m_rec->messages().first().text, BillWindowMessages::NoProducts);
+        QCOMPARE(m_rec->messages().first().kind, MessageBoxSeam::Kind::Question);
+        QCOMPARE(editor.ran(), add);
+        if (add) {
+            // The picking goes on: the next step wants a customer.
+            QCOMPARE(m_rec->count(), 2);
+            QCOMPARE(m_rec->lastText(), QStringLiteral("请选择往来单位。"));
+        } else {
+            QCOMPARE(m_rec->count(), 1);
+        }
+    }));
+}
+
+void TstBillWindowsReceipt::layoutAndEnterFromRemark()
+{
+    TfrmSXSKBill w;
+    QVERIFY(withWindow(w, [&] { w.AddRecord(); }, [&] {
+        QStringList labels;
+        for (QLabel *l : w.findChildren<QLabel *>())
+            if (l->isVisible())
+                labels << l->text();
+        for (const char *caption : {"业务日期 ", "经手人", "单据编号", "收款客户", "收款备注", "本次收款", "扫描条码"})
+            QVERIFY2(labels.contains(QString::fromUtf8(caption)), caption);
+        for (const char *hidden : {"pnlOptions", "pnlContact", "pnlLogistics", "edtFpCode"})
+            QVERIFY2(!child<QWidget>(&w, QLatin1String(hidden))->isVisible(), hidden);
+        QCOMPARE(w.grid()->columnCount(), 8);
+        QCOMPARE(w.grid()->title(6), QStringLiteral("收款金额"));
+        QTest::keyClick(child<QLineEdit>(&w, QStringLiteral("edtRemark")), Qt::Key_Return);
+        QCOMPARE(w.grid()->currentRow(), 0);
+        QCOMPARE(w.grid()->currentColumn(), 1);
+    }));
+}
+
+void TstBillWindowsReceipt::reopenedReceiptReadsAmountsAfresh()
+{
+    const QString partner = newCustomer();
+    const QString shipment = bill(BillKind::Shipment, partner, QStringLiteral("500"));
+    const QString receipt = storeReceipt(partner, {{shipment, QStringLiteral("100")}});
+    pay(partner, shipment, QStringLiteral("150"));
+
+    TfrmSXSKBill w;
+    QVERIFY(withWindow(w, [&] { w.EditRecord(receipt); }, [&] {
+        QCOMPARE(w.windowTitle(), QStringLiteral("编辑收款单"));
+        BillGrid *g = w.grid();
+        QCOMPARE(g->text(0, 0), QStringLiteral("1"));
+        QCOMPARE(g->text(0, 3), QStringLiteral("500.00"));
+        QCOMPARE(g->text(0, 4), QStringLiteral("150.00"));
+        QCOMPARE(g->text(0, 5), QStringLiteral("350.00"));
+        QCOMPARE(g->text(0, 6), QStringLiteral("100.00"));
+        QCOMPARE(g->text(1, 0), QStringLiteral("2"));
+        QCOMPARE(text(&w, QStringLiteral("edtMoney")), QStringLiteral("100.00"));
+        QCOMPARE(text(&w, QStringLiteral("edtCustomName")), partner);
+        type(g, 0, 6, QStringLiteral("120"));
+        QCOMPARE(text(&w, QStringLiteral("edtMoney")), QStringLiteral("120.00"));
+        click(&w, QStringLiteral("btnSave"));
+        QCOMPARE(m_rec->lastText(), BillWindowMessages::SavedDraft);
+    }));
+    QCOMPARE(ReceiptStore(db()).load(receipt)->GetedMoney, Money::fromInt(120));
+
+    TfrmSXSKBill missing;
+    QVERIFY(!withWindow(missing, [&] { missing.EditRecord(QStringLiteral("SK.19990101-00001")); }, [] {}));
+    QCOMPARE(m_rec->lastText(), QStringLiteral("获取该收款单据失败。"));
+}
+
+void TstBillWindowsReceipt::deletingAStoredLineKeepsTheTotal()
+{
+    const QString partner = newCustomer();
+    const QString a = bill(BillKind::Shipment, partner, QStringLiteral("100"));
+    const QString r = bill(BillKind::Return, partner, QStringLiteral("80"));
+    const QString receipt = storeReceipt(partner, {{a, QStringLiteral("100")}, {r, QStringLiteral("-80")}});
+
+    TfrmSXSKBill w;
+    QVERIFY(withWindow(w, [&] { w.EditRecord(receipt); }, [&] {
+        select(w.grid(), 0, 2);
+        trigger(&w, QStringLiteral("mmDel"));
+        QCOMPARE(w.grid()->text(0, 0), QStringLiteral("2"));
+        QCOMPARE(w.grid()->text(0, 1), r);
+        QCOMPARE(text(&w, QStringLiteral("edtMoney")), QStringLiteral("-80.00"));
+    }));
+    const auto stored = ReceiptStore(db()).load(receipt);
+    QCOMPARE(stored->lines.size(), 1);
+    QCOMPARE(stored->lines[0].SH, 2);
+    QCOMPARE(stored->GetedMoney, Money::fromInt(-80));
+    QCOMPARE(stored->GetedMoney, ReceiptBill::sumLines(stored->lines));
+}
+
+void TstBillWindowsReceipt::deleteReceiptLineRules_data()
+{
+    QTest::addColumn<bool>("approved");
+    QTest::addColumn<int>("sh");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("linesLeft");
+    QTest::newRow("approved receipt") << true << 1 << BillMessages::ApprovedCannotEdit << 1;
+    QTest::newRow("no such line") << false << 5 << QString() << 1;
+    QTest::newRow("last line") << false << 1 << QString() << 0;
+}
+
+void TstBillWindowsReceipt::deleteReceiptLineRules()
+{
+    QFETCH(bool, approved);
+    QFETCH(int, sh);
+    QFETCH(QString, error);
+    QFETCH(int, linesLeft);
+    const QString partner = newCustomer();
+    const QString a = bill(BillKind::Shipment, partner, QStringLiteral("30"));
+    const QString receipt = storeReceipt(partner, {{a, QStringLiteral("30")}}, approved);
+
+    QString thrown;
+    std::optional<Money> total;
+    try {
+        total = BillWindowSupport::deleteReceiptLine(db(), receipt, sh, kOper);
+    } catch (const SalesError &e) {
+        thrown = e.message();
+    }
+    QCOMPARE(thrown, error);
+    const auto stored = ReceiptStore(db()).load(receipt);
+    QCOMPARE(stored->lines.size(), linesLeft);
+    QCOMPARE(stored->GetedMoney, ReceiptBill::sumLines(stored->lines));
+    QCOMPARE(total.has_value(), error.isEmpty() && linesLeft == 0);
+    // An approved receipt's amount stays applied to the bill.
+    QCOMPARE(received(a), approved ? Money::fromInt(30) : Money());
+}
+
+void TstBillWindowsReceipt::malformedAmountRefusedNamingTheRow()
+{
+    const QString partner = newCustomer();
+    const QString a = bill(BillKind::Shipment, partner, QStringLiteral("60"));
+    const QString b = bill(BillKind::Shipment, partner, QStringLiteral("70"));
+    const int before = db().scalar(QStringLiteral("SELECT COUNT(*) FROM SXSK")).toInt();
+
+    TfrmSXSKBill w;
+    QVERIFY(withWindow(w, [&] { w.AddRecord(); }, [&] {
+        child<QLineEdit>(&w, QStringLiteral("edtCustomName"))->setText(partner);
+        BillGrid *g = w.grid();
+        for (int row : {0, 1}) {
+            select(g, row, 1);
+            const QString code = row == 0 ? a : b;
+            ModalDriver<TfrmSelectBill> driver([&](TfrmSelectBill *p) { chooseBill(p, code); });
+            trigger(&w, QStringLiteral("mmAddSp"));
+        }
+        QLineEdit *editor = g->inPlaceEditor();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("1.2x.3"));
+        QCOMPARE(g->text(1, 6), QStringLiteral("1.2.3"));
+        QCOMPARE(text(&w, QStringLiteral("edtMoney")), QStringLiteral("60.00"));
+        click(&w, QStringLiteral("btnSave"));
+        QCOMPARE(m_rec->lastText(), BillMessages::notANumber(2, QStringLiteral("收款金额"), QStringLiteral("1.2.3")));
+        QCOMPARE(g->currentRow(), 1);
+        QCOMPARE(g->currentColumn(), 6);
+    }));
+    QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM SXSK")).toInt(), before);
+}
+
+void TstBillWindowsReceipt::viewModeWritesNothing()
+{
+    const QString partner = newCustomer();
+    const QString a = bill(BillKind::Shipment, partner, QStringLiteral("90"));
+    const QString receipt = storeReceipt(partner, {{a, QStringLiteral("90")}});
+    const auto before = ReceiptStore(db()).load(receipt);
+
+    TfrmSXSKBill w;
+    QVERIFY(withWindow(w, [&] { w.ViewRecord(receipt); }, [&] {
+        QCOMPARE(w.windowTitle(), QStringLiteral("浏览收款单"));
+        for (const char *name : {"btnSave", "btnSh", "btnAdd"})
+            QVERIFY2(child<QWidget>(&w, QLatin1String(name))->isHidden(), name);
+        for (const char *name : {"mmAddSp", "mmAddRow", "mmDel", "mmClean"})
+            QVERIFY2(!child<QAction>(&w, QLatin1String(name))->isEnabled(), name);
+        QVERIFY(!child<QToolButton>(&w, QStringLiteral("btnCustomName"))->isEnabled());
+        QCOMPARE(w.grid()->text(0, 1), a);
+        type(w.grid(), 0, 6, QStringLiteral("1"));
+        child<QPushButton>(&w, QStringLiteral("btnSave"))->click();
+        QCOMPARE(m_rec->lastText(), BillWindowMessages::SaveFailed);
+        child<QPushButton>(&w, QStringLiteral("btnSh"))->click();
+        QCOMPARE(m_rec->lastText(), BillWindowMessages::NotSavedYet);
+    }));
+    const auto after = ReceiptStore(db()).load(receipt);
+    QCOMPARE(after->GetedMoney, before->GetedMoney);
+    QCOMPARE(after->lines[0].ThisGet, before->lines[0].ThisGet);
+    QCOMPARE(after->LastDate, before->LastDate);
+    QVERIFY(!after->IsSH);
+    QCOMPARE(received(a), Money());
+}
+
+void TstBillWindowsReceipt::printing()
+{
+    const QString partner = newCustomer();
+    const QString a = bill(BillKind::Shipment, partner, QStringLiteral("10"));
+    const QString receipt = storeReceipt(partner, {{a, QStringLiteral("10")}});
+    TfrmSXSKBill w;
+    QVERIFY(withWindow(w, [&] { w.ViewRecord(receipt); }, [&] {
+        ModalDriver<QDialog> driver([](QDialog *) {});
+        click(&w, QStringLiteral("btnPrint"));
+        QVERIFY(printed() == QStringList{QStringLiteral("SXSK:") + receipt} || driver.ran());
+    }));
+    TfrmSXSKBill n;
+    QVERIFY(withWindow(n, [&] { n.AddRecord(); }, [&] {
+        click(&n, QStringLiteral("btnPrint"));
+        QCOMPARE(m_rec->lastText(), BillWindowMessages::PrintNotFound);
+    }));
+}
+
+QTEST_MAIN(TstBillWindowsReceipt)
+#include "tst_billwindows_receipt.moc"
