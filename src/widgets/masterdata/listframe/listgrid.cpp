@@ -39,6 +39,12 @@ void ListGrid::setOddRowColor(const QColor &color)
     setPalette(pal);
 }
 
+void ListGrid::setEmptyText(const QString &text)
+{
+    m_emptyText = text;
+    viewport()->update();
+}
+
 void ListGrid::setFontSize(int points)
 {
     if (points <= 0)
@@ -179,9 +185,9 @@ void ListGrid::paintEvent(QPaintEvent *event)
 {
     DataGrid::paintEvent(event);
     const QAbstractItemModel *m = model();
-    if (m && m->rowCount() > 0)
+    if (m_emptyText.isEmpty() || (m && m->rowCount() > 0))
         return;
     QPainter p(viewport());
     p.setPen(palette().color(QPalette::Text));
-    p.drawText(viewport()->rect(), Qt::AlignCenter, EmptyText);
+    p.drawText(viewport()->rect(), Qt::AlignCenter, m_emptyText);
 }

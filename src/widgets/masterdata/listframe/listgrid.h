@@ -23,6 +23,9 @@ public:
     static inline const QString EmptyText = QStringLiteral("暂无数据显示");
 
     void setOddRowColor(const QColor &color);
+    /** The text over an empty list (EmptyText unless changed; empty: none). */
+    void setEmptyText(const QString &text);
+    const QString &emptyText() const { return m_emptyText; }
     /** The grid font's point size (the `FontSize` setting). */
     void setFontSize(int points);
 
@@ -61,4 +64,5 @@ private:
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QString m_findText;
+    QString m_emptyText = EmptyText;
 };
