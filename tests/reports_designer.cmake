@@ -1,0 +1,3 @@
+# The template designer.
+
+sl_add_test(tst_designer tst_designer.cpp)
