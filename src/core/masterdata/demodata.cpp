@@ -1,7 +1,9 @@
 #include "demodata.h"
 
 #include "app/error.h"
+#include "app/appcontext.h"
 #include "bills/billcalc.h"
+#include "settings/companystore.h"
 #include "bills/receiptstore.h"
 #include "bills/salesbillstore.h"
 #include "customerstore.h"
@@ -675,6 +677,19 @@ DemoSummary fillMasterData(const Database &db, const DemoOptions &o)
     s.products = fillProducts(db, o, leafIds);
     s.customers = fillCustomers(db, o);
     tx.commit();
+    // A demo shop prints its name and address on its delivery notes; a company already entered stays.
+    const CompanyStore company(db);
+    if (company.load().CompanyName.isEmpty()) {
+        CompanyInfo demo;
+        demo.CompanyName = QStringLiteral("武汉恒信商贸有限公司");
+        demo.CompanyAddr = QStringLiteral("湖北省武汉市江汉区解放大道688号");
+        demo.CompanyMan = QStringLiteral("王建国");
+        demo.CompanyPhone = QStringLiteral("027-85551234");
+        demo.CompanyFax = QStringLiteral("027-85551235");
+        demo.CompanyEMail = QStringLiteral("sales@hengxin.example");
+        AppContext unused;
+        company.save(demo, unused);
+    }
     s.elapsedMs = timer.elapsed();
     return s;
 }
