@@ -1,15 +1,17 @@
-#include "data/datagrid.h"
 #include "app/helpers.h"
 #include "bills/lists/sxchlist.h"
 #include "bills/lists/sxsklist.h"
 #include "bills/lists/sxthlist.h"
-#include "bills/windows/basebillinput.h"
-#include "bills/windows/billgrid.h"
 #include "bills/receiptstore.h"
 #include "bills/salesbillstore.h"
+#include "bills/windows/basebillinput.h"
+#include "bills/windows/billgrid.h"
+#include "data/datagrid.h"
 #include "data/sqllistmodel.h"
 #include "masterdata/listframe/listgrid.h"
 #include "messagerecorder.h"
+#include "reports/billreport.h"
+#include "reports/reportoutput.h"
 #include "testsession.h"
 #include "tst_listframe_support.h"
 
@@ -20,7 +22,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -1112,11 +1113,16 @@ void TstBillListWindows::printShowsTheCurrentBill()
     MessageRecorder messages;
     auto list = openList(k);
     selectBill(*list, code);
-    QString title;
-    InModal<QPrintPreviewDialog> preview([&title](QPrintPreviewDialog *dialog) { title = dialog->windowTitle(); });
+    QString shown;
+    InModal<QDialog> dialog([&shown](QDialog *d) {
+        if (auto *notes = qobject_cast<TfrmBillReport *>(d))
+            shown = notes->billCode();
+        else if (auto *output = qobject_cast<TfrmReport *>(d))
+            shown = output->data().master.value(QStringLiteral("BillCode")).toString();
+    });
     click(list.get(), QStringLiteral("btnPrint"));
-    QVERIFY2(preview.ran(), qPrintable(messages.lastText()));
-    QVERIFY2(title.endsWith(code), qPrintable(title));
+    QVERIFY2(dialog.ran(), qPrintable(messages.lastText()));
+    QCOMPARE(shown, code);
     QCOMPARE(messages.count(), 0);
 }
 

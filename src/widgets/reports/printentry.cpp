@@ -1,13 +1,9 @@
 #include "printentry.h"
 
-#include "app/error.h"
-#include "app/messagebox.h"
 #include "app/session.h"
-#include "reports/printjob.h"
-#include "reports/reportpainter.h"
-
-#include <QPrintPreviewDialog>
-#include <QPrinter>
+#include "billreport.h"
+#include "reportoutput.h"
+#include "reports/printkind.h"
 
 namespace PrintEntry {
 
@@ -19,41 +15,27 @@ Seam &seam()
     return s;
 }
 
-/**
- * Lays the bill out with its kind's default template and shows it in the
- * print preview (page through, zoom, page setup, print, PDF through the
- * printer choice). Nothing is shown when the bill or template cannot be laid
- * out: the reason is.
- */
-void previewBill(TBillType kind, const QString &billCode, QWidget *parent)
+QWidget *owner(QWidget *parent)
+{
+    return parent ? parent : Session::mainWindow();
+}
+
+/** True when the seam took the call. */
+bool bySeam(TBillType kind, const QString &code)
+{
+    if (!seam())
+        return false;
+    seam()(PrintKinds::name(kind).mid(2), code); // "btSXCH" -> "SXCH"
+    return true;
+}
+
+void showReport(TBillType kind, const QString &billCode, QWidget *parent)
 {
     const QString code = billCode.trimmed();
-    if (code.isEmpty())
+    if (code.isEmpty() || bySeam(kind, code))
         return;
-    if (seam()) {
-        const QString name = PrintKinds::name(kind).mid(2); // "btSXCH" -> "SXCH"
-        seam()(name, code);
-        return;
-    }
-    ReportDocument doc;
-    try {
-        doc = PrintJob::prepareBill(Session::db(), Session::ctx(), kind, code);
-    } catch (const SalesError &e) {
-        ShowErrorBox(e.message());
-        return;
-    }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(PrintKinds::caption(kind) + QLatin1Char(' ') + code);
-    QPrintPreviewDialog preview(&printer, parent ? parent : Session::mainWindow());
-    preview.setWindowTitle(QStringLiteral("打印预览 - %1").arg(code));
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&doc](QPrinter *p) {
-        try {
-            ReportPainter::paintDocument(*p, doc);
-        } catch (const SalesError &e) {
-            ShowErrorBox(e.message());
-        }
-    });
-    preview.exec();
+    TfrmReport dialog(owner(parent));
+    dialog.ShowReport(kind, code);
 }
 
 }
@@ -67,17 +49,21 @@ Seam installSeam(Seam s)
 
 void printShipmentBill(const QString &billCode, QWidget *parent)
 {
-    previewBill(btSXCH, billCode, parent);
+    const QString code = billCode.trimmed();
+    if (code.isEmpty() || bySeam(btSXCH, code))
+        return;
+    TfrmBillReport dialog(code, owner(parent));
+    dialog.exec();
 }
 
 void printReturnBill(const QString &billCode, QWidget *parent)
 {
-    previewBill(btSXTH, billCode, parent);
+    showReport(btSXTH, billCode, parent);
 }
 
 void printReceiptBill(const QString &billCode, QWidget *parent)
 {
-    previewBill(btSXSK, billCode, parent);
+    showReport(btSXSK, billCode, parent);
 }
 
 }
