@@ -118,54 +118,56 @@ struct ChildResult
     double rows = 0;
 };
 
-ChildResult runOnce(const BenchEnv &env, const QString &home, const QString &menuItem)
+ChildResult runOnce(const BenchEnv &env, const ListOpenCase &c)
 {
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const QStringList out = QString::fromUtf8(runChild(env, QStringLiteral("list-open"), {home, menuItem}, e))
-                                .trimmed()
-                                .split(QLatin1Char(' '));
+    const QStringList out =
+        QString::fromUtf8(runChild(env, QStringLiteral("list-open"), {c.home, c.menuItem, c.gridName}, e))
+            .trimmed()
+            .split(QLatin1Char(' '));
     if (out.size() != 5)
         throw BenchError(QStringLiteral("list-open child printed %1").arg(out.join(QLatin1Char(' '))));
     return {out[0].toDouble(), out[1].toDouble(), out[2].toDouble(), out[3].toDouble(), out[4].toDouble()};
 }
 
-void listOpen(const BenchEnv &env, const QString &caseName, const QString &menuItem, const char *firstSql,
-              const char *fullSql)
+} // namespace
+
+void listOpen(const BenchEnv &env, const ListOpenCase &c)
 {
-    const QString home = bookHome(env);
     QList<ChildResult> runs;
     for (int i = 0; i < kRuns; ++i)
-        runs << runOnce(env, home, menuItem);
+        runs << runOnce(env, c);
     std::sort(runs.begin(), runs.end(), [](const ChildResult &a, const ChildResult &b) { return a.firstMs < b.firstMs; });
     const ChildResult first = runs.at(kRuns / 2);
     std::sort(runs.begin(), runs.end(), [](const ChildResult &a, const ChildResult &b) { return a.fullMs < b.fullMs; });
     const ChildResult full = runs.at(kRuns / 2);
-    if (full.rows != kBookRows)
-        throw BenchError(QStringLiteral("%1 read %2 rows, not %3").arg(caseName).arg(full.rows).arg(kBookRows));
-    const double rawFirst = medianMs(5, [&] { rawMs(setFile(home), firstSql); });
-    const double rawFull = medianMs(3, [&] { rawMs(setFile(home), fullSql); });
-    printResult(caseName, {{QStringLiteral("first_paint_ms"), first.firstMs},
-                           {QStringLiteral("full_fetch_ms"), full.fullMs},
-                           {QStringLiteral("rss_mb"), first.rssFirst},
-                           {QStringLiteral("rss_full_mb"), full.rssFull},
-                           {QStringLiteral("raw_first_ms"), rawFirst},
-                           {QStringLiteral("raw_full_ms"), rawFull},
-                           {QStringLiteral("ratio_full"), ratio(full.fullMs, rawFull)}});
+    if (full.rows != c.rows)
+        throw BenchError(QStringLiteral("%1 read %2 rows, not %3").arg(c.caseName).arg(full.rows).arg(c.rows));
+    const QString file = setFile(c.home);
+    const double rawFirst = medianMs(5, [&] { rawMs(file, c.firstSql.constData()); });
+    const double rawFull = medianMs(3, [&] { rawMs(file, c.fullSql.constData()); });
+    printResult(c.caseName, {{QStringLiteral("first_paint_ms"), first.firstMs},
+                             {QStringLiteral("full_fetch_ms"), full.fullMs},
+                             {QStringLiteral("rss_mb"), first.rssFirst},
+                             {QStringLiteral("rss_full_mb"), full.rssFull},
+                             {QStringLiteral("raw_first_ms"), rawFirst},
+                             {QStringLiteral("raw_full_ms"), rawFull},
+                             {QStringLiteral("ratio_full"), ratio(full.fullMs, rawFull)}});
 }
-
-} // namespace
 
 void listOpenProducts(const BenchEnv &env)
 {
-    listOpen(env, QStringLiteral("list-open-products"), QStringLiteral("mmSpInfo"),
-             "SELECT * FROM ZlSpInfo ORDER BY SpCode LIMIT 200", "SELECT * FROM ZlSpInfo ORDER BY SpCode");
+    listOpen(env, {QStringLiteral("list-open-products"), bookHome(env), QStringLiteral("mmSpInfo"),
+                   QStringLiteral("DBGrid"), kBookRows, "SELECT * FROM ZlSpInfo ORDER BY SpCode LIMIT 200",
+                   "SELECT * FROM ZlSpInfo ORDER BY SpCode"});
 }
 
 void listOpenCustomers(const BenchEnv &env)
 {
-    listOpen(env, QStringLiteral("list-open-customers"), QStringLiteral("mmCustom"),
-             "SELECT * FROM ZlCustom ORDER BY CusCode LIMIT 200", "SELECT * FROM ZlCustom ORDER BY CusCode");
+    listOpen(env, {QStringLiteral("list-open-customers"), bookHome(env), QStringLiteral("mmCustom"),
+                   QStringLiteral("DBGrid"), kBookRows, "SELECT * FROM ZlCustom ORDER BY CusCode LIMIT 200",
+                   "SELECT * FROM ZlCustom ORDER BY CusCode"});
 }
 
 int childListOpen(ChildArgs args)
@@ -175,6 +177,7 @@ int childListOpen(ChildArgs args)
     AppContext ctx;
     ctx.AppPath = args.text(0);
     const QString menuItem = args.text(1);
+    const QString gridName = args.text(2);
     Tdm dm(ctx);
     try {
         dm.ConnToAccess();
@@ -199,7 +202,7 @@ int childListOpen(ChildArgs args)
         QElapsedTimer t;
         t.start();
         QWidget *page = main.ShowMPIForm(menuItem);
-        auto *grid = page ? page->findChild<QTableView *>(QStringLiteral("DBGrid")) : nullptr;
+        auto *grid = page ? page->findChild<QTableView *>(gridName) : nullptr;
         if (!grid) {
             std::fprintf(stderr, "no list grid opened for %s\n", qPrintable(menuItem));
             code = 1;

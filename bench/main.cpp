@@ -1,4 +1,5 @@
 #include "bench.h"
+#include "billcases.h"
 #include "listcases.h"
 #include "startupcases.h"
 
@@ -24,6 +25,9 @@ const BenchCase kCases[] = {
     {"startup_pg", StartupCases::startupPg, "the same for the network edition (needs --pg)"},
     {"list-open-products", ListCases::listOpenProducts, "product list from its menu command, 100,000 products"},
     {"list-open-customers", ListCases::listOpenCustomers, "customer list from its menu command, 100,000 customers"},
+    {"save-bills", BillCases::saveBills, "10,000 shipment bills of 10 lines through the store, one transaction each"},
+    {"list-open-bills", BillCases::listOpenBills, "shipment list from its menu command, 100,000 bills this month"},
+    {"pg-concurrent-save", BillCases::pgConcurrentSave, "8 client processes saving bills for 20 s (needs --pg)"},
 };
 
 struct ChildMode
@@ -39,6 +43,7 @@ const ChildMode kChildModes[] = {
     {"startup-pg-raw", StartupCases::childPgRaw},
     {"noop", StartupCases::childNoop},
     {"list-open", ListCases::childListOpen},
+    {"pg-save-client", BillCases::childPgSaveClient},
 };
 
 const BenchCase *findCase(const QString &name)

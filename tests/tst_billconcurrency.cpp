@@ -65,12 +65,12 @@ private Q_SLOTS:
 void TstBillConcurrency::savingClientsKeepEveryBill()
 {
     TestDb t;
-    const int each = 24;
-    const QList<Worker> workers = runWorkers(t, {{"save", QString::number(each)},
-                                                 {"save", QString::number(each)},
-                                                 {"save", QString::number(each)},
-                                                 {"bulk", QString::number(each)},
-                                                 {"bulk", QString::number(each)}});
+    // Enough clients on one day that a save which only retried after losing
+    // the race for a code would now and then run out of attempts.
+    const int each = 50;
+    const QString n = QString::number(each);
+    const QList<Worker> workers = runWorkers(t, {{"save", n}, {"save", n}, {"save", n}, {"save", n},
+                                                 {"save", n}, {"save", n}, {"bulk", n}, {"bulk", n}});
     QStringList printed;
     for (const Worker &w : workers) {
         QCOMPARE(w.exitCode, 0);

@@ -2,7 +2,7 @@
 
 #include "data/billcodes.h"
 #include "data/database.h"
-#include "statementcache.h"
+#include "data/statementcache.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ QString BulkCodes::insert(const QDate &day, const std::function<bool(const QStri
             return code;
         }
     }
-    const QString code = BillCodes::insertWithNewCode(m_db, m_table, QStringLiteral("BillCode"), m_prefix, insert, d);
+    const QString code = BillCodes::insertWithNewCode(m_db, m_table, QStringLiteral("BillCode"), m_prefix, insert, d, 20, &m_sql);
     bool ok = false;
     const int stored = code.mid(stem.size() + 1).toInt(&ok);
     if (ok)

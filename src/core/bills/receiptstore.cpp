@@ -6,7 +6,7 @@
 #include "billmessages.h"
 #include "data/billcodes.h"
 #include "data/database.h"
-#include "statementcache.h"
+#include "data/statementcache.h"
 #include "masterdata/storesupport.h"
 
 #include <QSet>
@@ -188,7 +188,8 @@ QString ReceiptStore::insertNew(const ReceiptBill &r, const QString &operMan, co
     };
     const QString code = bulk ? m_codes->insert(codeDay, tryInsertHeader, insertHeader)
                               : BillCodes::insertWithNewCode(m_db, Header, QStringLiteral("BillCode"),
-                                                             BillTypes::prefix(BillKind::Receipt), insertHeader, codeDay);
+                                                             BillTypes::prefix(BillKind::Receipt), insertHeader, codeDay, 20,
+                                                             m_sql.get());
     writeLines(code, r.lines);
     return code;
 }

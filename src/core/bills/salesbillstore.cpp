@@ -6,7 +6,7 @@
 #include "billmessages.h"
 #include "data/billcodes.h"
 #include "data/database.h"
-#include "statementcache.h"
+#include "data/statementcache.h"
 #include "masterdata/storesupport.h"
 
 #include <QSet>
@@ -250,7 +250,7 @@ QString SalesBillStore::insertNew(const SalesBill &b, const SalesBillOptions &op
     };
     const QString code = bulk ? m_codes->insert(codeDay, tryInsertHeader, insertHeader)
                               : BillCodes::insertWithNewCode(m_db, Header, QStringLiteral("BillCode"),
-                                                             BillTypes::prefix(m_kind), insertHeader, codeDay);
+                                                             BillTypes::prefix(m_kind), insertHeader, codeDay, 20, m_sql.get());
     writeLines(code, b.lines);
     return code;
 }

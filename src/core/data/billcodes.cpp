@@ -3,6 +3,7 @@
 #include "app/error.h"
 #include "database.h"
 #include "schema.h"
+#include "statementcache.h"
 
 #include <QRegularExpression>
 #include <QThread>
@@ -10,6 +11,18 @@
 namespace BillCodes {
 
 namespace {
+
+/** FNV-1a over the UTF-8 text: the same number in every process, unlike qHash. */
+qint64 lockKey(const QString &text)
+{
+    quint64 h = 14695981039346656037ULL;
+    for (const char c : text.toUtf8()) {
+        h ^= quint8(c);
+        h *= 1099511628211ULL;
+    }
+    return qint64(h);
+}
+
 void checkNames(const QString &table, const QString &column)
 {
     const Schema::Table *t = Schema::findTable(table);
@@ -18,7 +31,8 @@ void checkNames(const QString &table, const QString &column)
 }
 }
 
-QString next(const Database &db, const QString &table, const QString &column, const QString &prefix, const QDate &day)
+QString next(const Database &db, const QString &table, const QString &column, const QString &prefix, const QDate &day,
+             StatementCache *statements)
 {
     const QString t = table.trimmed(), c = column.trimmed(), p = prefix.trimmed();
     if (t.isEmpty() || c.isEmpty() || p.isEmpty())
@@ -27,12 +41,13 @@ QString next(const Database &db, const QString &table, const QString &column, co
     const QString stem = p + (day.isValid() ? day : QDate::currentDate()).toString(QStringLiteral("yyyyMMdd"));
     // The range lets both engines answer from the code's index (a LIKE cannot
     // under PostgreSQL's usual collations); the LIKE keeps the exact rule.
-    const QVariant maxNo = db.scalar(
+    const QString sql =
         QStringLiteral("SELECT MAX(%1) AS MAXNO FROM %2 WHERE %1 >= :lo AND %1 <= :hi AND %1 LIKE :stem ESCAPE '\\'")
-            .arg(c, t),
-        {{QStringLiteral("lo"), stem + QStringLiteral("-00000")},
-         {QStringLiteral("hi"), stem + QStringLiteral("-99999")},
-         {QStringLiteral("stem"), Dialect::likeStartsWith(stem)}});
+            .arg(c, t);
+    const QVariantMap params{{QStringLiteral("lo"), stem + QStringLiteral("-00000")},
+                             {QStringLiteral("hi"), stem + QStringLiteral("-99999")},
+                             {QStringLiteral("stem"), Dialect::likeStartsWith(stem)}};
+    const QVariant maxNo = statements ? statements->scalar(sql, params) : db.scalar(sql, params);
     const QString greatest = maxNo.toString().trimmed();
     if (greatest.isEmpty())
         return stem + QStringLiteral("-00001");
@@ -44,10 +59,23 @@ QString next(const Database &db, const QString &table, const QString &column, co
 }
 
 QString insertWithNewCode(const Database &db, const QString &table, const QString &column, const QString &prefix,
-                          const std::function<void(const QString &)> &insert, const QDate &day, int attempts)
+                          const std::function<void(const QString &)> &insert, const QDate &day, int attempts,
+                          StatementCache *statements)
 {
+    // Clients drawing codes of the same table and day take turns until their
+    // transactions end; without that they would all read the same greatest
+    // code, and all but one would wait for the winner only to draw again.
+    const QString lock = db.dialect().transactionLock();
+    if (!lock.isEmpty()) {
+        const QDate d = day.isValid() ? day : QDate::currentDate();
+        const QString name = table.trimmed() + u'|' + prefix.trimmed() + d.toString(QStringLiteral("yyyyMMdd"));
+        if (statements)
+            statements->scalar(lock, {{QStringLiteral("k"), lockKey(name)}});
+        else
+            db.scalar(lock, {{QStringLiteral("k"), lockKey(name)}});
+    }
     for (int attempt = 1;; ++attempt) {
-        const QString code = next(db, table, column, prefix, day);
+        const QString code = next(db, table, column, prefix, day, statements);
         if (code.isEmpty())
             throw SalesError(QStringLiteral("单据编号的前缀不能为空。"));
         Savepoint sp(db, QStringLiteral("bill_code"));

@@ -46,6 +46,7 @@ public:
         return e.text().contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive)
             || e.nativeErrorCode() == QLatin1String("2067") || e.nativeErrorCode() == QLatin1String("1555");
     }
+    QString transactionLock() const override { return {}; }
 };
 
 class PostgresDialect final : public Dialect
@@ -92,6 +93,7 @@ public:
         return e.nativeErrorCode() == QLatin1String("23505")
             || e.text().contains(QLatin1String("duplicate key value"), Qt::CaseInsensitive);
     }
+    QString transactionLock() const override { return QStringLiteral("SELECT pg_advisory_xact_lock(:k)"); }
 };
 
 } // namespace

@@ -66,4 +66,11 @@ public:
 
     /** True when the error is a unique-key violation. */
     virtual bool isUniqueViolation(const QSqlError &error) const = 0;
+    /**
+     * A statement taking a lock named by the bound 64-bit ":k" until the
+     * transaction ends, so writers that would race for the same next value
+     * take turns; empty where a write transaction already excludes other
+     * writers (SQLite's BEGIN IMMEDIATE).
+     */
+    virtual QString transactionLock() const = 0;
 };

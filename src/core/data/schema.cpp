@@ -36,6 +36,8 @@ QList<Table> makeAccountTables()
                stamp(QStringLiteral("InputDate")), stamp(QStringLiteral("LastDate"))},
               {{QStringLiteral("uq_sxch_billcode"), {QStringLiteral("BillCode")}, true},
                {QStringLiteral("ix_sxch_type_date"), {QStringLiteral("BillType"), QStringLiteral("dDate")}, false},
+               // The lists page through one kind in code order.
+               {QStringLiteral("ix_sxch_type_code"), {QStringLiteral("BillType"), QStringLiteral("BillCode")}, false},
                {QStringLiteral("ix_sxch_date"), {QStringLiteral("dDate")}, false},
                {QStringLiteral("ix_sxch_unit"), {QStringLiteral("UnitCode")}, false},
                {QStringLiteral("ix_sxch_man"), {QStringLiteral("SXMan")}, false}},

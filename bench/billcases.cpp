@@ -1,0 +1,390 @@
+#include "billcases.h"
+
+#include "listcases.h"
+#include "pgscratch.h"
+
+#include "app/error.h"
+#include "app/programhome.h"
+#include "bills/billtypes.h"
+#include "bills/salesbillstore.h"
+#include "data/accountsetfactory.h"
+#include "data/database.h"
+#include "masterdata/demodata.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTextStream>
+#include <QThread>
+#include <cstdio>
+#include <memory>
+#include <sqlite3.h>
+#include <vector>
+
+namespace BillCases {
+
+namespace {
+
+constexpr int kSaveBills = 10000;
+constexpr int kSaveLines = 10;
+constexpr int kBillsPerDay = 100;
+constexpr int kListBills = 100000;
+constexpr int kClients = 8;
+constexpr int kClientSeconds = 20;
+
+const QDate kFirstDay(2024, 1, 1);
+
+/** Bill `i` of the save case: ten lines, whole prices so the amounts need no rounding. */
+SalesBill benchBill(int i, int lines, const QDate &day)
+{
+    SalesBill b;
+    b.BillType = BillKind::Shipment;
+    b.dDate = day;
+    b.SXMan = QStringLiteral("张三");
+    b.UnitCode = QStringLiteral("KH%1").arg(i % 500 + 1, 5, 10, QLatin1Char('0'));
+    b.TheUnit = QStringLiteral("客户%1").arg(i % 500 + 1);
+    b.SxNote = QStringLiteral("批量录入");
+    for (int sh = 1; sh <= lines; ++sh) {
+        SalesBillLine l;
+        l.SH = sh;
+        l.SpCode = QStringLiteral("SP%1").arg((i * 7 + sh) % 3000 + 1, 6, 10, QLatin1Char('0'));
+        l.SpName = QStringLiteral("商品%1").arg((i * 7 + sh) % 3000 + 1);
+        l.SpKg = QStringLiteral("500g");
+        l.SpDW = QStringLiteral("袋");
+        const int qty = 1 + (i + sh) % 9;
+        const int price = 3 + (i * 3 + sh) % 40;
+        l.SpQty = Money::fromInt(qty);
+        l.SpPrice = Money::fromInt(price);
+        l.JKPrice = l.SpPrice;
+        l.SpMoney = Money::fromInt(qty * price);
+        b.lines << l;
+    }
+    return b;
+}
+
+QDate saveDay(int i)
+{
+    return kFirstDay.addDays(i / kBillsPerDay);
+}
+
+/** A fresh account-set file copied from the empty template of a seeded home. */
+QString freshAccountSet(const BenchEnv &env, const QString &name)
+{
+    const QString home = env.freshHome(name);
+    ProgramHome::seedDefaults(home);
+    AccountSetFactory::ensureLocalDatabases(home);
+    const QString file = home + QStringLiteral("data/") + name + QStringLiteral(".db");
+    if (!QFile::copy(home + QStringLiteral("data/") + AccountSetFactory::TemplateName + QStringLiteral(".db"), file))
+        throw BenchError(QStringLiteral("cannot copy the empty account set to %1").arg(file));
+    return file;
+}
+
+class RawDb
+{
+public:
+    explicit RawDb(const QString &file)
+    {
+        if (sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            fail(QStringLiteral("open"));
+    }
+    ~RawDb()
+    {
+        for (sqlite3_stmt *st : m_statements)
+            sqlite3_finalize(st);
+        sqlite3_close(m_db);
+    }
+    RawDb(const RawDb &) = delete;
+    RawDb &operator=(const RawDb &) = delete;
+
+    void exec(const char *sql)
+    {
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(QString::fromUtf8(sql));
+    }
+    sqlite3_stmt *prepare(const char *sql)
+    {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK)
+            fail(QString::fromUtf8(sql));
+        m_statements.push_back(st);
+        return st;
+    }
+    void step(sqlite3_stmt *st)
+    {
+        if (sqlite3_step(st) != SQLITE_DONE)
+            fail(QString::fromUtf8(sqlite3_sql(st)));
+        sqlite3_reset(st);
+    }
+    [[noreturn]] void fail(const QString &what)
+    {
+        throw BenchError(QStringLiteral("sqlite3: %1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))));
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    std::vector<sqlite3_stmt *> m_statements;
+};
+
+void bindText(sqlite3_stmt *st, int index, const QByteArray &text)
+{
+    sqlite3_bind_text(st, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+/**
+ * The same rows the store writes, by hand: the program's pragmas, one
+ * transaction per bill, statements prepared once, codes made up front.
+ */
+double rawSaveMs(const QString &file, const QList<SalesBill> &bills)
+{
+    RawDb db(file);
+    db.exec("PRAGMA journal_mode=WAL");
+    db.exec("PRAGMA foreign_keys=ON");
+    db.exec("PRAGMA synchronous=NORMAL");
+    sqlite3_stmt *header = db.prepare(
+        "INSERT INTO SXCH (BillCode, BillType, dDate, SXMan, UnitCode, TheUnit, UnitAddr, UnitMan, UnitPhone, "
+        "DBillCode, BillQty, BillMoney, YhMoney, YsMoney, GetedMoney, IsOver, IsSH, SHMan, IsFp, FpCode, MoneyType, "
+        "ShType, WlUnit, WLMan, WLPhone, WLBillCode, WLMoney, SxNote, IsPrint, OperMan, InputDate, LastDate) VALUES "
+        "(?1, 1, ?2, ?3, ?4, ?5, '', '', '', '', ?6, ?7, 0, ?7, 0, 0, 0, '', 0, '', '', '', '', '', '', '', 0, ?8, 0, "
+        "'bench', ?9, ?9)");
+    sqlite3_stmt *line = db.prepare(
+        "INSERT INTO SXCH_2 (BillCode, SH, SpCode, SpName, SpKg, SpDW, SpQty, SpPrice, JK, JKPrice, SpMoney, SpNote) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+    sqlite3_stmt *begin = db.prepare("BEGIN IMMEDIATE");
+    sqlite3_stmt *commit = db.prepare("COMMIT");
+    const QByteArray prefix = BillTypes::prefix(BillKind::Shipment).toUtf8();
+
+    return elapsedMs([&] {
+        int seq = 0;
+        QDate day;
+        for (const SalesBill &b : bills) {
+            if (b.dDate != day) {
+                day = b.dDate;
+                seq = 0;
+            }
+            const QByteArray code = prefix + day.toString(QStringLiteral("yyyyMMdd")).toLatin1() + '-'
+                                    + QByteArray::number(++seq).rightJustified(5, '0');
+            Money qty, amount;
+            for (const SalesBillLine &l : b.lines) {
+                qty += l.SpQty;
+                amount += l.SpMoney;
+            }
+            db.step(begin);
+            bindText(header, 1, code);
+            bindText(header, 2, day.toString(QStringLiteral("yyyy-MM-dd")).toUtf8());
+            bindText(header, 3, b.SXMan.toUtf8());
+            bindText(header, 4, b.UnitCode.toUtf8());
+            bindText(header, 5, b.TheUnit.toUtf8());
+            sqlite3_bind_int64(header, 6, qty.toDb().toLongLong());
+            sqlite3_bind_int64(header, 7, amount.toDb().toLongLong());
+            bindText(header, 8, b.SxNote.toUtf8());
+            bindText(header, 9, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8());
+            db.step(header);
+            for (const SalesBillLine &l : b.lines) {
+                bindText(line, 1, code);
+                sqlite3_bind_int(line, 2, l.SH);
+                bindText(line, 3, l.SpCode.toUtf8());
+                bindText(line, 4, l.SpName.toUtf8());
+                bindText(line, 5, l.SpKg.toUtf8());
+                bindText(line, 6, l.SpDW.toUtf8());
+                sqlite3_bind_int64(line, 7, l.SpQty.toDb().toLongLong());
+                sqlite3_bind_int64(line, 8, l.SpPrice.toDb().toLongLong());
+                sqlite3_bind_double(line, 9, l.JK.toDouble());
+                sqlite3_bind_int64(line, 10, l.JKPrice.toDb().toLongLong());
+                sqlite3_bind_int64(line, 11, l.SpMoney.toDb().toLongLong());
+                bindText(line, 12, l.SpNote.toUtf8());
+                db.step(line);
+            }
+            db.step(commit);
+        }
+    });
+}
+
+qint64 count(const Database &db, const QString &sql)
+{
+    return db.scalar(sql).toLongLong();
+}
+
+} // namespace
+
+void saveBills(const BenchEnv &env)
+{
+    QList<SalesBill> bills;
+    bills.reserve(kSaveBills);
+    for (int i = 0; i < kSaveBills; ++i)
+        bills << benchBill(i, kSaveLines, saveDay(i));
+
+    const QString oursFile = freshAccountSet(env, QStringLiteral("save-ours"));
+    const QString rawFile = freshAccountSet(env, QStringLiteral("save-raw"));
+
+    double oursMs = 0;
+    {
+        const auto db = Database::openSqlite(oursFile);
+        const SalesBillStore store(*db, BillKind::Shipment);
+        oursMs = elapsedMs([&] {
+            for (const SalesBill &b : bills)
+                store.saveNew(b, {}, QStringLiteral("bench"), b.dDate);
+        });
+        const qint64 stored = count(*db, QStringLiteral("SELECT COUNT(*) FROM SXCH"));
+        const qint64 lines = count(*db, QStringLiteral("SELECT COUNT(*) FROM SXCH_2"));
+        if (stored != kSaveBills || lines != qint64(kSaveBills) * kSaveLines)
+            throw BenchError(QStringLiteral("save-bills stored %1 bills and %2 lines").arg(stored).arg(lines));
+    }
+    const double rawMs = rawSaveMs(rawFile, bills);
+    {
+        const auto db = Database::openSqlite(rawFile);
+        if (count(*db, QStringLiteral("SELECT COUNT(*) FROM SXCH_2")) != qint64(kSaveBills) * kSaveLines)
+            throw BenchError(QStringLiteral("the raw loop did not store every line"));
+    }
+    const double ours = kSaveBills / (oursMs / 1000.0);
+    const double raw = kSaveBills / (rawMs / 1000.0);
+    printResult(QStringLiteral("save-bills"), {{QStringLiteral("bills_per_s"), ours},
+                                               {QStringLiteral("raw_bills_per_s"), raw},
+                                               {QStringLiteral("ratio"), ratio(ours, raw)}});
+}
+
+void listOpenBills(const BenchEnv &env)
+{
+    const QString home = env.freshHome(QStringLiteral("billbook"));
+    ProgramHome::seedDefaults(home);
+    AccountSetFactory::ensureLocalDatabases(home);
+    const QString file = home + QStringLiteral("data/") + AccountSetFactory::DefaultSetName + QStringLiteral(".db");
+    // Every bill in the month the list opens on: the list shows all of them.
+    const QDate today = QDate::currentDate();
+    const QDate monthEnd(today.year(), today.month(), today.daysInMonth());
+    {
+        const auto db = Database::openSqlite(file);
+        DemoData::fillMasterData(*db);
+        BillDemoOptions o;
+        o.bills = kListBills;
+        o.returnPercent = 0;
+        o.today = monthEnd;
+        o.days = today.daysInMonth();
+        DemoData::fillBills(*db, o);
+        db->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    const QByteArray from = QDate(today.year(), today.month(), 1).toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+    const QByteArray to = monthEnd.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+    const QByteArray where = "FROM SXCH WHERE BillType = 1 AND dDate >= '" + from + "' AND dDate <= '" + to
+                             + "' ORDER BY BillCode";
+    ListCases::listOpen(env, {QStringLiteral("list-open-bills"), home, QStringLiteral("mmSXCH"),
+                              QStringLiteral("DBGridMain"), kListBills, "SELECT * " + where + " LIMIT 200",
+                              "SELECT * " + where});
+}
+
+void pgConcurrentSave(const BenchEnv &env)
+{
+    if (!env.pg) {
+        printSkip(QStringLiteral("pg-concurrent-save"), QStringLiteral("no server"));
+        return;
+    }
+    const ServerParams &server = *env.pg;
+    PgScratch scratch(server);
+    const QString account = scratch.createUnique(QStringLiteral("slbench_save"));
+    const auto db = Database::openPostgres(server, account);
+    AccountSetFactory::createAccountSchema(*db);
+
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("SALESLEDGER_BENCH_PG"),
+             QStringLiteral("host=%1 port=%2 user=%3 password=%4")
+                 .arg(server.host)
+                 .arg(server.port)
+                 .arg(server.user, server.password));
+    // Every client starts at the same moment, after all have connected.
+    const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + 2000;
+    // Codes go to files: a pipe nobody reads would stall a client that writes thousands of them.
+    const QString dir = env.freshHome(QStringLiteral("pg-save"));
+    const auto codesFile = [&](int c) { return dir + QStringLiteral("client%1.txt").arg(c + 1); };
+    std::vector<std::unique_ptr<QProcess>> clients;
+    for (int c = 0; c < kClients; ++c) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(e);
+        p->setStandardOutputFile(codesFile(c));
+        p->setStandardErrorFile(codesFile(c) + QStringLiteral(".err"));
+        p->start(env.self, {QStringLiteral("--child"), QStringLiteral("pg-save-client"), account,
+                            QString::number(kClientSeconds), QString::number(startAt), QString::number(c + 1)});
+        clients.push_back(std::move(p));
+    }
+    QStringList reported;
+    int failures = 0;
+    QString firstFailure;
+    for (int c = 0; c < kClients; ++c) {
+        QProcess *p = clients[size_t(c)].get();
+        if (!p->waitForFinished((kClientSeconds + 60) * 1000)) {
+            p->kill();
+            p->waitForFinished(5000);
+            throw BenchError(QStringLiteral("a save client did not finish"));
+        }
+        QFile errors(codesFile(c) + QStringLiteral(".err"));
+        const QByteArray errorText = errors.open(QIODevice::ReadOnly) ? errors.readAll() : QByteArray();
+        if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
+            throw BenchError(QStringLiteral("a save client failed: %1").arg(QString::fromUtf8(errorText).trimmed()));
+        QFile out(codesFile(c));
+        if (!out.open(QIODevice::ReadOnly))
+            throw BenchError(QStringLiteral("cannot read %1").arg(out.fileName()));
+        for (const QByteArray &line : out.readAll().split('\n'))
+            if (!line.trimmed().isEmpty())
+                reported << QString::fromUtf8(line.trimmed());
+        failures += int(errorText.count("failed: "));
+        if (firstFailure.isEmpty() && errorText.contains("failed: "))
+            firstFailure = QString::fromUtf8(errorText.mid(errorText.indexOf("failed: ")).split('\n').first());
+    }
+    const QSet<QString> distinct(reported.cbegin(), reported.cend());
+    QSet<QString> stored;
+    QSqlQuery q = db->run(QStringLiteral("SELECT BillCode FROM SXCH"));
+    while (q.next())
+        stored.insert(q.value(0).toString());
+    qint64 lost = 0;
+    for (const QString &code : distinct)
+        if (!stored.contains(code))
+            ++lost;
+    // A bill stored without its lines would be lost too.
+    lost += count(*db, QStringLiteral("SELECT COUNT(*) FROM SXCH h WHERE NOT EXISTS "
+                                      "(SELECT 1 FROM SXCH_2 l WHERE l.BillCode = h.BillCode)"));
+    printResult(QStringLiteral("pg-concurrent-save"), {{QStringLiteral("clients"), double(kClients)},
+                                                       {QStringLiteral("seconds"), double(kClientSeconds)},
+                                                       {QStringLiteral("bills"), double(stored.size())},
+                                                       {QStringLiteral("duplicates"), double(reported.size() - distinct.size())},
+                                                       {QStringLiteral("lost"), double(lost)},
+                                                       {QStringLiteral("failed"), double(failures)}});
+    if (!firstFailure.isEmpty())
+        QTextStream(stderr) << "pg-concurrent-save: " << firstFailure << '\n';
+}
+
+int childPgSaveClient(ChildArgs args)
+{
+    if (args.count() < 4)
+        return 2;
+    QCoreApplication app(args.argc, args.argv);
+    const QString account = args.text(0);
+    const int seconds = args.text(1).toInt();
+    const qint64 startAt = args.text(2).toLongLong();
+    const int client = args.text(3).toInt();
+    try {
+        const auto db = Database::openPostgres(
+            ServerParams::fromConnInfo(QString::fromLocal8Bit(qgetenv("SALESLEDGER_BENCH_PG"))), account);
+        const SalesBillStore store(*db, BillKind::Shipment);
+        const QDate day = QDate::currentDate();
+        const qint64 wait = startAt - QDateTime::currentMSecsSinceEpoch();
+        if (wait > 0)
+            QThread::msleep(quint64(wait));
+        const qint64 end = startAt + qint64(seconds) * 1000;
+        for (int i = 0; QDateTime::currentMSecsSinceEpoch() < end; ++i) {
+            try {
+                const QString code = store.saveNew(benchBill(client * 100000 + i, 3, day), {},
+                                                   QStringLiteral("client%1").arg(client), day);
+                std::printf("%s\n", qPrintable(code));
+            } catch (const SalesError &e) {
+                std::fprintf(stderr, "failed: %s\n", e.what());
+            }
+        }
+    } catch (const SalesError &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+}
