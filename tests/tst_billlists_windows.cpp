@@ -14,6 +14,7 @@
 #include "reports/reportoutput.h"
 #include "testsession.h"
 #include "tst_listframe_support.h"
+#include "modaldriver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -223,39 +224,7 @@ QStringList stepsTo(int year, const QString &month)
     return steps << month;
 }
 
-/**
- * Runs `drive` inside the next modal window of type T, then closes it. The
- * window may come up a little later than the loop's first turn.
- */
-template<class T>
-class InModal
-{
-public:
-    explicit InModal(std::function<void(T *)> drive)
-    {
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, drive] {
-            auto *window = qobject_cast<T *>(QApplication::activeModalWidget());
-            if (!window) {
-                if (++m_tries < 300)
-                    m_timer.start(10);
-                return;
-            }
-            m_ran = true;
-            drive(window);
-            if (window->isVisible())
-                window->reject();
-        });
-        m_timer.start(0);
-    }
-    bool ran() const { return m_ran; }
-
-private:
-    QTimer m_timer;
-    int m_tries = 0;
-    bool m_ran = false;
-};
-using InBillWindow = InModal<TfrmBaseBillInput>;
+using InBillWindow = ModalDriver<TfrmBaseBillInput>;
 
 void clickPeriods(TfrmBillList &list, const QStringList &items)
 {
@@ -1114,7 +1083,7 @@ void TstBillListWindows::printShowsTheCurrentBill()
     auto list = openList(k);
     selectBill(*list, code);
     QString shown;
-    InModal<QDialog> dialog([&shown](QDialog *d) {
+    ModalDriver<QDialog> dialog([&shown](QDialog *d) {
         if (auto *notes = qobject_cast<TfrmBillReport *>(d))
             shown = notes->billCode();
         else if (auto *output = qobject_cast<TfrmReport *>(d))

@@ -5,6 +5,7 @@
 
 #include "bills/windows/billgrid.h"
 #include "reports/printentry.h"
+#include "modaldriver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,43 +26,6 @@ inline QStringList &printed()
     return list;
 }
 
-/**
- * Drives the next modal dialog of type T while its loop runs; any other
- * modal window that comes up instead is closed. The timer dies with the driver.
- */
-template<class T>
-class ModalDriver
-{
-public:
-    explicit ModalDriver(std::function<void(T *)> drive)
-    {
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, drive] {
-            QWidget *modal = QApplication::activeModalWidget();
-            auto *dialog = qobject_cast<T *>(modal);
-            if ((!modal || !dialog) && ++m_tries < 300) {
-                m_timer.start(10); // not up yet, or the window under it still on top
-                return;
-            }
-            if (!dialog) {
-                if (modal)
-                    modal->close();
-                return;
-            }
-            m_ran = true;
-            drive(dialog);
-            if (dialog->isVisible())
-                dialog->reject();
-        });
-        m_timer.start(0);
-    }
-    bool ran() const { return m_ran; }
-
-private:
-    QTimer m_timer;
-    int m_tries = 0;
-    bool m_ran = false;
-};
 
 /**
  * Opens a bill window through `open` (AddRecord, EditRecord or ViewRecord)

@@ -14,6 +14,7 @@
 #include "masterdata/productstore.h"
 #include "messagerecorder.h"
 #include "testsession.h"
+#include "modaldriver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,43 +38,6 @@ QString keyEditName(Kind kind)
     return kind == Kind::Sp ? QStringLiteral("edtSpKey") : QStringLiteral("edtCustom");
 }
 
-/**
- * Drives the next modal dialog of type T while its loop runs. The timer dies
- * with the driver, so a dialog that never opens cannot be driven by a later case.
- */
-template<class T>
-class ModalDriver
-{
-public:
-    explicit ModalDriver(std::function<void(T *)> drive)
-    {
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, drive] {
-            QWidget *modal = QApplication::activeModalWidget();
-            auto *dialog = qobject_cast<T *>(modal);
-            if (!modal && ++m_tries < 300) {
-                m_timer.start(10); // the window is not up yet
-                return;
-            }
-            if (!dialog) {
-                if (modal)
-                    modal->close(); // not what the case expected; never leave a loop hanging
-                return;
-            }
-            m_ran = true;
-            drive(dialog);
-            if (dialog->isVisible())
-                dialog->reject();
-        });
-        m_timer.start(0);
-    }
-    bool ran() const { return m_ran; }
-
-private:
-    QTimer m_timer;
-    int m_tries = 0;
-    bool m_ran = false;
-};
 
 template<class T>
 T *child(QWidget *parent, const QString &name)

@@ -8,6 +8,7 @@
 #include "masterdata/productstore.h"
 #include "messagerecorder.h"
 #include "testsession.h"
+#include "modaldriver.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -20,39 +21,7 @@
 
 namespace {
 
-/** Drives the next modal price window while its loop runs; the timer dies with the driver. */
-class PriceDriver
-{
-public:
-    explicit PriceDriver(std::function<void(TfrmQueryPrice *)> drive)
-    {
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, drive] {
-            QWidget *modal = QApplication::activeModalWidget();
-            auto *window = qobject_cast<TfrmQueryPrice *>(modal);
-            if (!modal && ++m_tries < 300) {
-                m_timer.start(10); // the window is not up yet
-                return;
-            }
-            if (!window) {
-                if (modal)
-                    modal->close();
-                return;
-            }
-            m_ran = true;
-            drive(window);
-            if (window->isVisible())
-                window->reject();
-        });
-        m_timer.start(0);
-    }
-    bool ran() const { return m_ran; }
-
-private:
-    QTimer m_timer;
-    int m_tries = 0;
-    bool m_ran = false;
-};
+using PriceDriver = ModalDriver<TfrmQueryPrice>;
 
 QStringList billCodes(TfrmQueryPrice *w)
 {

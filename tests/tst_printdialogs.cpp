@@ -17,6 +17,7 @@
 #include "reports/reporttemplates.h"
 #include "settings/companystore.h"
 #include "testsession.h"
+#include "modaldriver.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -41,40 +42,6 @@ namespace {
 
 const QString Operator = QStringLiteral("超级管理员");
 
-/** Runs `drive` on the next modal T while its loop runs, then closes it. */
-template<class T>
-class ModalDriver
-{
-public:
-    explicit ModalDriver(std::function<void(T *)> drive)
-    {
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, drive] {
-            QWidget *modal = QApplication::activeModalWidget();
-            auto *dialog = qobject_cast<T *>(modal);
-            if (!dialog && ++m_tries < 300) {
-                m_timer.start(10);
-                return;
-            }
-            if (!dialog) {
-                if (modal)
-                    modal->close();
-                return;
-            }
-            m_ran = true;
-            drive(dialog);
-            if (dialog->isVisible())
-                dialog->reject();
-        });
-        m_timer.start(0);
-    }
-    bool ran() const { return m_ran; }
-
-private:
-    QTimer m_timer;
-    int m_tries = 0;
-    bool m_ran = false;
-};
 
 void click(QWidget *window, const char *name)
 {
