@@ -19,6 +19,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <sqlite3.h>
 #include <vector>
@@ -136,70 +137,79 @@ void bindText(sqlite3_stmt *st, int index, const QByteArray &text)
  * The same rows the store writes, by hand: the program's pragmas, one
  * transaction per bill, statements prepared once, codes made up front.
  */
-double rawSaveMs(const QString &file, const QList<SalesBill> &bills)
+class RawSaver
 {
-    RawDb db(file);
-    db.exec("PRAGMA journal_mode=WAL");
-    db.exec("PRAGMA foreign_keys=ON");
-    db.exec("PRAGMA synchronous=NORMAL");
-    sqlite3_stmt *header = db.prepare(
-        "INSERT INTO SXCH (BillCode, BillType, dDate, SXMan, UnitCode, TheUnit, UnitAddr, UnitMan, UnitPhone, "
-        "DBillCode, BillQty, BillMoney, YhMoney, YsMoney, GetedMoney, IsOver, IsSH, SHMan, IsFp, FpCode, MoneyType, "
-        "ShType, WlUnit, WLMan, WLPhone, WLBillCode, WLMoney, SxNote, IsPrint, OperMan, InputDate, LastDate) VALUES "
-        "(?1, 1, ?2, ?3, ?4, ?5, '', '', '', '', ?6, ?7, 0, ?7, 0, 0, 0, '', 0, '', '', '', '', '', '', '', 0, ?8, 0, "
-        "'bench', ?9, ?9)");
-    sqlite3_stmt *line = db.prepare(
-        "INSERT INTO SXCH_2 (BillCode, SH, SpCode, SpName, SpKg, SpDW, SpQty, SpPrice, JK, JKPrice, SpMoney, SpNote) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
-    sqlite3_stmt *begin = db.prepare("BEGIN IMMEDIATE");
-    sqlite3_stmt *commit = db.prepare("COMMIT");
-    const QByteArray prefix = BillTypes::prefix(BillKind::Shipment).toUtf8();
+public:
+    explicit RawSaver(const QString &file) : m_db(file)
+    {
+        m_db.exec("PRAGMA journal_mode=WAL");
+        m_db.exec("PRAGMA foreign_keys=ON");
+        m_db.exec("PRAGMA synchronous=NORMAL");
+        m_header = m_db.prepare(
+            "INSERT INTO SXCH (BillCode, BillType, dDate, SXMan, UnitCode, TheUnit, UnitAddr, UnitMan, UnitPhone, "
+            "DBillCode, BillQty, BillMoney, YhMoney, YsMoney, GetedMoney, IsOver, IsSH, SHMan, IsFp, FpCode, MoneyType, "
+            "ShType, WlUnit, WLMan, WLPhone, WLBillCode, WLMoney, SxNote, IsPrint, OperMan, InputDate, LastDate) VALUES "
+            "(?1, 1, ?2, ?3, ?4, ?5, '', '', '', '', ?6, ?7, 0, ?7, 0, 0, 0, '', 0, '', '', '', '', '', '', '', 0, ?8, 0, "
+            "'bench', ?9, ?9)");
+        m_line = m_db.prepare(
+            "INSERT INTO SXCH_2 (BillCode, SH, SpCode, SpName, SpKg, SpDW, SpQty, SpPrice, JK, JKPrice, SpMoney, SpNote) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+        m_begin = m_db.prepare("BEGIN IMMEDIATE");
+        m_commit = m_db.prepare("COMMIT");
+    }
 
-    return elapsedMs([&] {
-        int seq = 0;
-        QDate day;
-        for (const SalesBill &b : bills) {
-            if (b.dDate != day) {
-                day = b.dDate;
-                seq = 0;
-            }
-            const QByteArray code = prefix + day.toString(QStringLiteral("yyyyMMdd")).toLatin1() + '-'
-                                    + QByteArray::number(++seq).rightJustified(5, '0');
-            Money qty, amount;
-            for (const SalesBillLine &l : b.lines) {
-                qty += l.SpQty;
-                amount += l.SpMoney;
-            }
-            db.step(begin);
-            bindText(header, 1, code);
-            bindText(header, 2, day.toString(QStringLiteral("yyyy-MM-dd")).toUtf8());
-            bindText(header, 3, b.SXMan.toUtf8());
-            bindText(header, 4, b.UnitCode.toUtf8());
-            bindText(header, 5, b.TheUnit.toUtf8());
-            sqlite3_bind_int64(header, 6, qty.toDb().toLongLong());
-            sqlite3_bind_int64(header, 7, amount.toDb().toLongLong());
-            bindText(header, 8, b.SxNote.toUtf8());
-            bindText(header, 9, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8());
-            db.step(header);
-            for (const SalesBillLine &l : b.lines) {
-                bindText(line, 1, code);
-                sqlite3_bind_int(line, 2, l.SH);
-                bindText(line, 3, l.SpCode.toUtf8());
-                bindText(line, 4, l.SpName.toUtf8());
-                bindText(line, 5, l.SpKg.toUtf8());
-                bindText(line, 6, l.SpDW.toUtf8());
-                sqlite3_bind_int64(line, 7, l.SpQty.toDb().toLongLong());
-                sqlite3_bind_int64(line, 8, l.SpPrice.toDb().toLongLong());
-                sqlite3_bind_double(line, 9, l.JK.toDouble());
-                sqlite3_bind_int64(line, 10, l.JKPrice.toDb().toLongLong());
-                sqlite3_bind_int64(line, 11, l.SpMoney.toDb().toLongLong());
-                bindText(line, 12, l.SpNote.toUtf8());
-                db.step(line);
-            }
-            db.step(commit);
+    void save(const SalesBill &b)
+    {
+        if (b.dDate != m_day) {
+            m_day = b.dDate;
+            m_seq = 0;
         }
-    });
-}
+        const QByteArray code = m_prefix + m_day.toString(QStringLiteral("yyyyMMdd")).toLatin1() + '-'
+                                + QByteArray::number(++m_seq).rightJustified(5, '0');
+        Money qty, amount;
+        for (const SalesBillLine &l : b.lines) {
+            qty += l.SpQty;
+            amount += l.SpMoney;
+        }
+        m_db.step(m_begin);
+        bindText(m_header, 1, code);
+        bindText(m_header, 2, m_day.toString(QStringLiteral("yyyy-MM-dd")).toUtf8());
+        bindText(m_header, 3, b.SXMan.toUtf8());
+        bindText(m_header, 4, b.UnitCode.toUtf8());
+        bindText(m_header, 5, b.TheUnit.toUtf8());
+        sqlite3_bind_int64(m_header, 6, qty.toDb().toLongLong());
+        sqlite3_bind_int64(m_header, 7, amount.toDb().toLongLong());
+        bindText(m_header, 8, b.SxNote.toUtf8());
+        bindText(m_header, 9, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8());
+        m_db.step(m_header);
+        for (const SalesBillLine &l : b.lines) {
+            bindText(m_line, 1, code);
+            sqlite3_bind_int(m_line, 2, l.SH);
+            bindText(m_line, 3, l.SpCode.toUtf8());
+            bindText(m_line, 4, l.SpName.toUtf8());
+            bindText(m_line, 5, l.SpKg.toUtf8());
+            bindText(m_line, 6, l.SpDW.toUtf8());
+            sqlite3_bind_int64(m_line, 7, l.SpQty.toDb().toLongLong());
+            sqlite3_bind_int64(m_line, 8, l.SpPrice.toDb().toLongLong());
+            sqlite3_bind_double(m_line, 9, l.JK.toDouble());
+            sqlite3_bind_int64(m_line, 10, l.JKPrice.toDb().toLongLong());
+            sqlite3_bind_int64(m_line, 11, l.SpMoney.toDb().toLongLong());
+            bindText(m_line, 12, l.SpNote.toUtf8());
+            m_db.step(m_line);
+        }
+        m_db.step(m_commit);
+    }
+
+private:
+    RawDb m_db;
+    sqlite3_stmt *m_header = nullptr;
+    sqlite3_stmt *m_line = nullptr;
+    sqlite3_stmt *m_begin = nullptr;
+    sqlite3_stmt *m_commit = nullptr;
+    const QByteArray m_prefix = BillTypes::prefix(BillKind::Shipment).toUtf8();
+    QDate m_day;
+    int m_seq = 0;
+};
 
 qint64 count(const Database &db, const QString &sql)
 {
@@ -218,20 +228,43 @@ void saveBills(const BenchEnv &env)
     const QString oursFile = freshAccountSet(env, QStringLiteral("save-ours"));
     const QString rawFile = freshAccountSet(env, QStringLiteral("save-raw"));
 
-    double oursMs = 0;
+    // Both write in turns of 500 bills, taking turns at going first, so the
+    // disk's ups and downs (checkpoints, other writers) fall on both alike.
+    constexpr int Turn = 500;
+    double oursMs = 0, rawMs = 0, oursCpu = 0, rawCpu = 0;
     {
         const auto db = Database::openSqlite(oursFile);
         const SalesBillStore store(*db, BillKind::Shipment);
-        oursMs = elapsedMs([&] {
-            for (const SalesBill &b : bills)
-                store.saveNew(b, {}, QStringLiteral("bench"), b.dDate);
-        });
+        RawSaver rawSaver(rawFile);
+        for (int start = 0; start < kSaveBills; start += Turn) {
+            const auto ours = [&] {
+                for (int i = start; i < std::min(kSaveBills, start + Turn); ++i)
+                    store.saveNew(bills.at(i), {}, QStringLiteral("bench"), bills.at(i).dDate);
+            };
+            const auto raw = [&] {
+                for (int i = start; i < std::min(kSaveBills, start + Turn); ++i)
+                    rawSaver.save(bills.at(i));
+            };
+            const auto timed = [](const std::function<void()> &f, double &wall, double &cpu) {
+                timespec a{}, b{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+                wall += elapsedMs(f);
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+                cpu += (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
+            };
+            if ((start / Turn) % 2 == 0) {
+                timed(ours, oursMs, oursCpu);
+                timed(raw, rawMs, rawCpu);
+            } else {
+                timed(raw, rawMs, rawCpu);
+                timed(ours, oursMs, oursCpu);
+            }
+        }
         const qint64 stored = count(*db, QStringLiteral("SELECT COUNT(*) FROM SXCH"));
         const qint64 lines = count(*db, QStringLiteral("SELECT COUNT(*) FROM SXCH_2"));
         if (stored != kSaveBills || lines != qint64(kSaveBills) * kSaveLines)
             throw BenchError(QStringLiteral("save-bills stored %1 bills and %2 lines").arg(stored).arg(lines));
     }
-    const double rawMs = rawSaveMs(rawFile, bills);
     {
         const auto db = Database::openSqlite(rawFile);
         if (count(*db, QStringLiteral("SELECT COUNT(*) FROM SXCH_2")) != qint64(kSaveBills) * kSaveLines)
@@ -241,7 +274,8 @@ void saveBills(const BenchEnv &env)
     const double raw = kSaveBills / (rawMs / 1000.0);
     printResult(QStringLiteral("save-bills"), {{QStringLiteral("bills_per_s"), ours},
                                                {QStringLiteral("raw_bills_per_s"), raw},
-                                               {QStringLiteral("ratio"), ratio(ours, raw)}});
+                                               {QStringLiteral("ratio"), ratio(ours, raw)},
+                                               {QStringLiteral("ratio_cpu"), ratio(rawCpu, oursCpu)}});
 }
 
 void listOpenBills(const BenchEnv &env)

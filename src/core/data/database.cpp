@@ -65,6 +65,7 @@ void Database::close()
 {
     if (m_name.isEmpty())
         return;
+    m_control.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen())
@@ -156,6 +157,26 @@ void Database::execute(const QString &sql) const
         throw DbError(q.lastError(), driverText(q.lastError()));
 }
 
+void Database::control(const QString &sql) const
+{
+    if (engine() != Engine::SQLite) {
+        execute(sql);
+        return;
+    }
+    auto it = m_control.find(sql);
+    if (it == m_control.end()) {
+        QSqlQuery q(handle());
+        if (!q.prepare(sql))
+            throw DbError(q.lastError(), driverText(q.lastError()));
+        it = m_control.insert(sql, q);
+    }
+    const bool ok = it->exec();
+    const QSqlError e = ok ? QSqlError() : it->lastError();
+    it->finish();
+    if (!ok)
+        throw DbError(e, driverText(e));
+}
+
 QVariant Database::scalar(const QString &sql, const QVariantMap &params) const
 {
     QSqlQuery q = run(sql, params);
@@ -199,7 +220,7 @@ QStringList Database::columnsOf(const QString &table) const
 Transaction::Transaction(const Database &db)
     : m_db(db)
 {
-    m_db.execute(m_db.dialect().beginWrite());
+    m_db.control(m_db.dialect().beginWrite());
     m_open = true;
 }
 
@@ -215,20 +236,20 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    m_db.execute(QStringLiteral("COMMIT"));
+    m_db.control(QStringLiteral("COMMIT"));
     m_open = false;
 }
 
 void Transaction::rollback()
 {
     m_open = false;
-    m_db.execute(QStringLiteral("ROLLBACK"));
+    m_db.control(QStringLiteral("ROLLBACK"));
 }
 
 Savepoint::Savepoint(const Database &db, QString name)
     : m_db(db), m_name(std::move(name))
 {
-    m_db.execute(QStringLiteral("SAVEPOINT ") + m_name);
+    m_db.control(QStringLiteral("SAVEPOINT ") + m_name);
     m_open = true;
 }
 
@@ -244,13 +265,13 @@ Savepoint::~Savepoint()
 
 void Savepoint::release()
 {
-    m_db.execute(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+    m_db.control(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
     m_open = false;
 }
 
 void Savepoint::rollback()
 {
     m_open = false;
-    m_db.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name);
-    m_db.execute(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+    m_db.control(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name);
+    m_db.control(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
 }

@@ -3,6 +3,7 @@
 #include "app/error.h"
 #include "dialect.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -73,6 +74,13 @@ public:
     /** Number of rows a write changed. */
     int write(const QString &sql, const QVariantMap &params = {}) const;
 
+    /**
+     * Runs a transaction-control statement (BEGIN, COMMIT, SAVEPOINT ...). On
+     * SQLite each text is prepared once per connection: a bill save runs four
+     * of them, and parsing them again each time cost more than the inserts' binding.
+     */
+    void control(const QString &sql) const;
+
     bool hasTable(const QString &table) const;
     QStringList columnsOf(const QString &table) const;
 
@@ -85,6 +93,7 @@ private:
     QString m_name;
     QString m_target;
     const Dialect *m_dialect;
+    mutable QHash<QString, QSqlQuery> m_control;
 };
 
 /**
