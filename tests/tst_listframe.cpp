@@ -120,6 +120,7 @@ private Q_SLOTS:
     void documentFieldSearch_data();
     void documentFieldSearch();
     void menuItemsFollowTheirButtons();
+    void toolButtonCaptionsFit();
     void doubleClickViewsOnlyWhileViewButtonAllows();
     void checkSXSKBill();
     void waitIndicationAroundRefresh_data();
@@ -318,6 +319,22 @@ void TstListFrame::documentFieldSearch()
     QCOMPARE(list.searchObj().FLike, !exact);
     QCOMPARE(loadedValues(list.mainDataSet(), QStringLiteral("BillCode")), codes);
     QCOMPARE(messages.count(), 1);
+}
+
+void TstListFrame::toolButtonCaptionsFit()
+{
+    // Each caption is shown whole under its icon, never cut to an ellipsis.
+    DocList docs;
+    CodeList codes;
+    for (QWidget *list : {static_cast<QWidget *>(&docs), static_cast<QWidget *>(&codes)}) {
+        list->show();
+        const QList<QToolButton *> buttons = list->findChild<QWidget *>(QStringLiteral("ttBar"))->findChildren<QToolButton *>();
+        QVERIFY(!buttons.isEmpty());
+        for (QToolButton *b : buttons) {
+            QVERIFY2(!b->text().trimmed().isEmpty(), qPrintable(b->objectName()));
+            QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) <= b->width() - 8, qPrintable(b->text()));
+        }
+    }
 }
 
 void TstListFrame::menuItemsFollowTheirButtons()

@@ -27,7 +27,9 @@ QFrame *ListCommands::createToolBar(const QList<Button> &buttons, int width)
     for (const Button &b : buttons) {
         auto *button = new QToolButton(m_bar);
         button->setObjectName(QLatin1String(b.name));
-        button->setText(b.caption);
+        // Some captions carry blanks either side to widen a button; the width is
+        // fixed here, and the blanks would only push the words into an ellipsis.
+        button->setText(b.caption.trimmed());
         button->setToolTip(b.hint);
         button->setIcon(m_owner->style()->standardIcon(b.icon));
         button->setIconSize(QSize(24, 24));
