@@ -1,5 +1,8 @@
 #include "bench.h"
 
+#include "app/programhome.h"
+#include "data/accountsetfactory.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -14,6 +17,19 @@ QString BenchEnv::freshHome(const QString &name) const
     if (!QDir().mkpath(path))
         throw BenchError(QStringLiteral("cannot create %1").arg(path));
     return path;
+}
+
+QString BenchEnv::seededHome(const QString &name) const
+{
+    const QString home = freshHome(name);
+    ProgramHome::seedDefaults(home);
+    AccountSetFactory::ensureLocalDatabases(home);
+    return home;
+}
+
+QString defaultSetFile(const QString &home)
+{
+    return home + QStringLiteral("data/") + AccountSetFactory::DefaultSetName + QStringLiteral(".db");
 }
 
 double elapsedMs(const std::function<void()> &step)

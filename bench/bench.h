@@ -38,7 +38,12 @@ struct BenchEnv
 
     /** A new empty folder under the temporary root, ending in "/". */
     QString freshHome(const QString &name) const;
+    /** freshHome() with what a first start writes: defaults, the empty template and the default account set. */
+    QString seededHome(const QString &name) const;
 };
+
+/** The default account set's file in a seeded home. */
+QString defaultSetFile(const QString &home);
 
 /** Wall time of one call of `step`, in milliseconds. */
 double elapsedMs(const std::function<void()> &step);

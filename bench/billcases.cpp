@@ -4,7 +4,6 @@
 #include "pgscratch.h"
 
 #include "app/error.h"
-#include "app/programhome.h"
 #include "bills/billtypes.h"
 #include "bills/salesbillstore.h"
 #include "data/accountsetfactory.h"
@@ -73,9 +72,7 @@ QDate saveDay(int i)
 /** A fresh account-set file copied from the empty template of a seeded home. */
 QString freshAccountSet(const BenchEnv &env, const QString &name)
 {
-    const QString home = env.freshHome(name);
-    ProgramHome::seedDefaults(home);
-    AccountSetFactory::ensureLocalDatabases(home);
+    const QString home = env.seededHome(name);
     const QString file = home + QStringLiteral("data/") + name + QStringLiteral(".db");
     if (!QFile::copy(home + QStringLiteral("data/") + AccountSetFactory::TemplateName + QStringLiteral(".db"), file))
         throw BenchError(QStringLiteral("cannot copy the empty account set to %1").arg(file));
@@ -236,6 +233,13 @@ void saveBills(const BenchEnv &env)
         const auto db = Database::openSqlite(oursFile);
         const SalesBillStore store(*db, BillKind::Shipment);
         RawSaver rawSaver(rawFile);
+        const auto timed = [](const std::function<void()> &f, double &wall, double &cpu) {
+            timespec a{}, b{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+            wall += elapsedMs(f);
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+            cpu += (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
+        };
         for (int start = 0; start < kSaveBills; start += Turn) {
             const auto ours = [&] {
                 for (int i = start; i < std::min(kSaveBills, start + Turn); ++i)
@@ -244,13 +248,6 @@ void saveBills(const BenchEnv &env)
             const auto raw = [&] {
                 for (int i = start; i < std::min(kSaveBills, start + Turn); ++i)
                     rawSaver.save(bills.at(i));
-            };
-            const auto timed = [](const std::function<void()> &f, double &wall, double &cpu) {
-                timespec a{}, b{};
-                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
-                wall += elapsedMs(f);
-                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
-                cpu += (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
             };
             if ((start / Turn) % 2 == 0) {
                 timed(ours, oursMs, oursCpu);
@@ -280,10 +277,8 @@ void saveBills(const BenchEnv &env)
 
 void listOpenBills(const BenchEnv &env)
 {
-    const QString home = env.freshHome(QStringLiteral("billbook"));
-    ProgramHome::seedDefaults(home);
-    AccountSetFactory::ensureLocalDatabases(home);
-    const QString file = home + QStringLiteral("data/") + AccountSetFactory::DefaultSetName + QStringLiteral(".db");
+    const QString home = env.seededHome(QStringLiteral("billbook"));
+    const QString file = defaultSetFile(home);
     // Every bill in the month the list opens on: the list shows all of them.
     const QDate today = QDate::currentDate();
     const QDate monthEnd(today.year(), today.month(), today.daysInMonth());
@@ -315,9 +310,8 @@ void pgConcurrentSave(const BenchEnv &env)
     }
     const ServerParams &server = *env.pg;
     PgScratch scratch(server);
-    const QString account = scratch.createUnique(QStringLiteral("slbench_save"));
+    const QString account = scratch.createAccountSet(QStringLiteral("slbench_save"));
     const auto db = Database::openPostgres(server, account);
-    AccountSetFactory::createAccountSchema(*db);
 
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert(QStringLiteral("SALESLEDGER_BENCH_PG"),

@@ -29,21 +29,14 @@ namespace {
 constexpr int kBookRows = 100000;
 constexpr int kRuns = 3;
 
-QString setFile(const QString &home)
-{
-    return home + QStringLiteral("data/") + AccountSetFactory::DefaultSetName + QStringLiteral(".db");
-}
-
 /** The 100,000-product, 100,000-customer book, made once per bench run. */
 QString bookHome(const BenchEnv &env)
 {
     static QString home;
     if (!home.isEmpty())
         return home;
-    const QString dir = env.freshHome(QStringLiteral("bigbook"));
-    ProgramHome::seedDefaults(dir);
-    AccountSetFactory::ensureLocalDatabases(dir);
-    const auto db = Database::openSqlite(setFile(dir));
+    const QString dir = env.seededHome(QStringLiteral("bigbook"));
+    const auto db = Database::openSqlite(defaultSetFile(dir));
     DemoOptions o;
     o.products = kBookRows;
     o.customers = kBookRows;
@@ -144,7 +137,7 @@ void listOpen(const BenchEnv &env, const ListOpenCase &c)
     const ChildResult full = runs.at(kRuns / 2);
     if (full.rows != c.rows)
         throw BenchError(QStringLiteral("%1 read %2 rows, not %3").arg(c.caseName).arg(full.rows).arg(c.rows));
-    const QString file = setFile(c.home);
+    const QString file = defaultSetFile(c.home);
     const double rawFirst = medianMs(5, [&] { rawMs(file, c.firstSql.constData()); });
     const double rawFull = medianMs(3, [&] { rawMs(file, c.fullSql.constData()); });
     printResult(c.caseName, {{QStringLiteral("first_paint_ms"), first.firstMs},

@@ -1,5 +1,7 @@
 #include "pgscratch.h"
 
+#include "data/accountsetfactory.h"
+
 #include "bench.h"
 
 #include <QUuid>
@@ -56,6 +58,13 @@ QString PgScratch::createUnique(const QString &prefix)
         throw BenchError(QStringLiteral("cannot create database %1: %2").arg(name, e.message()));
     }
     m_made.append({name, true});
+    return name;
+}
+
+QString PgScratch::createAccountSet(const QString &prefix)
+{
+    const QString name = createUnique(prefix);
+    AccountSetFactory::createAccountSchema(*Database::openPostgres(m_server, name));
     return name;
 }
 

@@ -21,6 +21,8 @@ public:
 
     /** "<prefix>_<random hex>", created now. */
     QString createUnique(const QString &prefix);
+    /** createUnique() holding the tables and starting rows of an empty account set. */
+    QString createAccountSet(const QString &prefix);
     /**
      * Creates `name` unless the server has it already. Returns true when it was
      * made here; a database made here only under a fixed name is dropped without

@@ -28,11 +28,6 @@ constexpr int kPgRuns = 9;
 const QString kInitVarRead = QStringLiteral("SELECT * FROM ZlCompany");
 const QString kRegisterRead = QStringLiteral("SELECT web003 FROM OtherInfo");
 
-QString defaultSetFile(const QString &home)
-{
-    return home + QStringLiteral("data/") + AccountSetFactory::DefaultSetName + QStringLiteral(".db");
-}
-
 void writeServerSettings(const QString &home, const ServerParams &server)
 {
     IniFile ini(home + QStringLiteral("SysSet.ini"));
@@ -92,8 +87,7 @@ void startupPg(const BenchEnv &env)
     const ServerParams &server = *env.pg;
     PgScratch scratch(server);
 
-    const QString account = scratch.createUnique(QStringLiteral("slbench"));
-    AccountSetFactory::createAccountSchema(*Database::openPostgres(server, account));
+    const QString account = scratch.createAccountSet(QStringLiteral("slbench"));
     const QString reg = AccountSetFactory::ServerRegisterName;
     if (scratch.createIfMissing(reg)) {
         AccountSetFactory::createRegisterSchema(*Database::openPostgres(server, reg));

@@ -48,7 +48,8 @@ QString BulkCodes::insert(const QDate &day, const std::function<bool(const QStri
             return code;
         }
     }
-    const QString code = BillCodes::insertWithNewCode(m_db, m_table, QStringLiteral("BillCode"), m_prefix, insert, d, 20, &m_sql);
+    const QString code = BillCodes::insertWithNewCode(m_db, m_table, QStringLiteral("BillCode"), m_prefix, insert, d,
+                                                      BillCodes::DefaultAttempts, &m_sql);
     bool ok = false;
     const int stored = code.mid(stem.size() + 1).toInt(&ok);
     if (ok)

@@ -188,8 +188,8 @@ QString ReceiptStore::insertNew(const ReceiptBill &r, const QString &operMan, co
     };
     const QString code = bulk ? m_codes->insert(codeDay, tryInsertHeader, insertHeader)
                               : BillCodes::insertWithNewCode(m_db, Header, QStringLiteral("BillCode"),
-                                                             BillTypes::prefix(BillKind::Receipt), insertHeader, codeDay, 20,
-                                                             m_sql.get());
+                                                             BillTypes::prefix(BillKind::Receipt), insertHeader, codeDay,
+                                                             BillCodes::DefaultAttempts, m_sql.get());
     writeLines(code, r.lines);
     return code;
 }

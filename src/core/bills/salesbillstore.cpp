@@ -250,7 +250,8 @@ QString SalesBillStore::insertNew(const SalesBill &b, const SalesBillOptions &op
     };
     const QString code = bulk ? m_codes->insert(codeDay, tryInsertHeader, insertHeader)
                               : BillCodes::insertWithNewCode(m_db, Header, QStringLiteral("BillCode"),
-                                                             BillTypes::prefix(m_kind), insertHeader, codeDay, 20, m_sql.get());
+                                                             BillTypes::prefix(m_kind), insertHeader, codeDay,
+                                                             BillCodes::DefaultAttempts, m_sql.get());
     writeLines(code, b.lines);
     return code;
 }

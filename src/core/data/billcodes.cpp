@@ -23,6 +23,18 @@ qint64 lockKey(const QString &text)
     return qint64(h);
 }
 
+/** Runs a one-value query through the statement cache when there is one. */
+QVariant scalarOn(const Database &db, StatementCache *statements, const QString &sql, const QVariantMap &params)
+{
+    return statements ? statements->scalar(sql, params) : db.scalar(sql, params);
+}
+
+/** Prefix and day of every code drawn for `day` (today when invalid). */
+QString stemOf(const QString &prefix, const QDate &day)
+{
+    return prefix + (day.isValid() ? day : QDate::currentDate()).toString(QStringLiteral("yyyyMMdd"));
+}
+
 void checkNames(const QString &table, const QString &column)
 {
     const Schema::Table *t = Schema::findTable(table);
@@ -38,7 +50,7 @@ QString next(const Database &db, const QString &table, const QString &column, co
     if (t.isEmpty() || c.isEmpty() || p.isEmpty())
         return {};
     checkNames(t, c);
-    const QString stem = p + (day.isValid() ? day : QDate::currentDate()).toString(QStringLiteral("yyyyMMdd"));
+    const QString stem = stemOf(p, day);
     // The range lets both engines answer from the code's index (a LIKE cannot
     // under PostgreSQL's usual collations); the LIKE keeps the exact rule.
     const QString sql =
@@ -47,7 +59,7 @@ QString next(const Database &db, const QString &table, const QString &column, co
     const QVariantMap params{{QStringLiteral("lo"), stem + QStringLiteral("-00000")},
                              {QStringLiteral("hi"), stem + QStringLiteral("-99999")},
                              {QStringLiteral("stem"), Dialect::likeStartsWith(stem)}};
-    const QVariant maxNo = statements ? statements->scalar(sql, params) : db.scalar(sql, params);
+    const QVariant maxNo = scalarOn(db, statements, sql, params);
     const QString greatest = maxNo.toString().trimmed();
     if (greatest.isEmpty())
         return stem + QStringLiteral("-00001");
@@ -65,17 +77,14 @@ QString insertWithNewCode(const Database &db, const QString &table, const QStrin
     // Clients drawing codes of the same table and day take turns until their
     // transactions end; without that they would all read the same greatest
     // code, and all but one would wait for the winner only to draw again.
+    // The day is fixed once, so the lock and every draw agree across midnight.
+    const QDate codeDay = day.isValid() ? day : QDate::currentDate();
     const QString lock = db.dialect().transactionLock();
-    if (!lock.isEmpty()) {
-        const QDate d = day.isValid() ? day : QDate::currentDate();
-        const QString name = table.trimmed() + u'|' + prefix.trimmed() + d.toString(QStringLiteral("yyyyMMdd"));
-        if (statements)
-            statements->scalar(lock, {{QStringLiteral("k"), lockKey(name)}});
-        else
-            db.scalar(lock, {{QStringLiteral("k"), lockKey(name)}});
-    }
+    if (!lock.isEmpty())
+        scalarOn(db, statements, lock,
+                 {{QStringLiteral("k"), lockKey(table.trimmed() + u'|' + stemOf(prefix.trimmed(), codeDay))}});
     for (int attempt = 1;; ++attempt) {
-        const QString code = next(db, table, column, prefix, day, statements);
+        const QString code = next(db, table, column, prefix, codeDay, statements);
         if (code.isEmpty())
             throw SalesError(QStringLiteral("单据编号的前缀不能为空。"));
         Savepoint sp(db, QStringLiteral("bill_code"));

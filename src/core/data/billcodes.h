@@ -13,6 +13,9 @@ class StatementCache;
  */
 namespace BillCodes {
 
+/** How often insertWithNewCode draws before it gives up. */
+inline constexpr int DefaultAttempts = 20;
+
 /**
  * The next code for `day` (today when invalid); empty when any name is empty,
  * without a query. Table and column must be the program's own names.
@@ -33,7 +36,7 @@ QString next(const Database &db, const QString &table, const QString &column, co
  */
 QString insertWithNewCode(const Database &db, const QString &table, const QString &column, const QString &prefix,
                           const std::function<void(const QString &code)> &insert, const QDate &day = {},
-                          int attempts = 20, StatementCache *statements = nullptr);
+                          int attempts = DefaultAttempts, StatementCache *statements = nullptr);
 
 /** True when `code` has the form prefix + 8 date digits + "-" + 5 digits, with a real date. */
 bool isWellFormed(const QString &code, const QString &prefix);
