@@ -50,6 +50,23 @@ std::optional<LineAmounts> lineAmounts(Money quantity, Money price, Money discou
     return LineAmounts{jkPrice, amount->rounded(patterns.moneyDecimals())};
 }
 
+LineFault lineFault(Money quantity, Money price, Money discount, Money discountedPrice, Money amount)
+{
+    const auto roundsTo = [](std::optional<Money> exact, Money stored) {
+        if (!exact)
+            return false;
+        for (int d = 0; d <= Money::Scale; ++d)
+            if (exact->rounded(d) == stored)
+                return true;
+        return false;
+    };
+    if (!roundsTo(times(price, discount), discountedPrice))
+        return LineFault::DiscountedPrice;
+    if (!roundsTo(times(quantity, discountedPrice), amount))
+        return LineFault::Amount;
+    return LineFault::None;
+}
+
 SalesTotalsText recomputeSales(QList<SalesLineText> &rows, const NumberPatterns &patterns)
 {
     SalesTotals t;

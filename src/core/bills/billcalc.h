@@ -36,6 +36,17 @@ struct LineAmounts
 /** The discounted price and amount of a line; nullopt when one of them leaves the limit. */
 std::optional<LineAmounts> lineAmounts(Money quantity, Money price, Money discount, const NumberPatterns &patterns);
 
+/** What is wrong with the arithmetic of a shipment or return line. */
+enum class LineFault { None, DiscountedPrice, Amount };
+
+/**
+ * Checks a line as a window computes it: the discounted price is price ×
+ * discount and the amount is quantity × discounted price, each rounded half
+ * away from zero to some number of decimals from 0 to 4 (whatever price and
+ * money patterns were in force when the line was entered).
+ */
+LineFault lineFault(Money quantity, Money price, Money discount, Money discountedPrice, Money amount);
+
 /** The header texts after a recomputation, with the values they show. */
 struct SalesTotalsText
 {

@@ -17,6 +17,16 @@ QString duplicateLineNumber(int line)
     return QStringLiteral("明细行序号%1重复。").arg(line);
 }
 
+QString discountedPriceMismatch(int line)
+{
+    return QStringLiteral("第%1行的折后价不等于单价乘以折扣，请重新计算。").arg(line);
+}
+
+QString amountMismatch(int line)
+{
+    return QStringLiteral("第%1行的金额不等于数量乘以折后价，请重新计算。").arg(line);
+}
+
 QString badLineNumber(int line)
 {
     return QStringLiteral("明细行序号%1无效。").arg(line);

@@ -23,6 +23,10 @@ QString notANumber(int line, const QString &column, const QString &text);
 /** A number too large for an amount. */
 QString outOfRange(int line, const QString &column);
 QString duplicateLineNumber(int line);
+/** A line whose discounted price is not its price times its discount. */
+QString discountedPriceMismatch(int line);
+/** A line whose amount is not its quantity times its discounted price. */
+QString amountMismatch(int line);
 QString badLineNumber(int line);
 /** A receipt line whose type text is neither of the two bill kinds. */
 QString badReceiptLineType(int line, const QString &text);
