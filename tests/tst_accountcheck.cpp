@@ -222,6 +222,9 @@ void TstAccountCheck::findsEachBrokenRule_data()
     row("discount beyond the limit", anyBill,
         {QStringLiteral("UPDATE SXCH_2 SET JK = 1e13 WHERE BillCode = :c AND SH = 1")},
         QStringLiteral("第 1 行的折扣超出允许范围"));
+    row("freight beyond the limit", anyBill,
+        {QStringLiteral("UPDATE SXCH SET WLMoney = 10000000000000001 WHERE BillCode = :c")},
+        QStringLiteral("运费超出允许范围"));
     row("received amount beyond the limit", anyReceipt,
         {QStringLiteral("UPDATE SXSK_2 SET ThisGet = -10000000000000001 WHERE BillCode = :c AND SH = 1")},
         QStringLiteral("第 1 行的收款金额超出允许范围"));

@@ -235,6 +235,25 @@ void checkReceivable(const Database &db, Problems &problems)
                });
 }
 
+/** The header's own amounts, which no line adds up: freight and allowance. */
+void checkHeaderAmounts(const Database &db, Problems &problems)
+{
+    const QVariantMap limit{{QStringLiteral("hi"), BillCalc::Limit.toDb()},
+                            {QStringLiteral("lo"), (-BillCalc::Limit).toDb()}};
+    forEachRow(db,
+               QStringLiteral("SELECT BillCode, WLMoney, YhMoney FROM SXCH WHERE WLMoney > :hi OR WLMoney < :lo "
+                              "OR YhMoney > :hi OR YhMoney < :lo ORDER BY BillCode"),
+               limit, [&](const QSqlQuery &q) {
+                   const QString bill = q.value(0).toString();
+                   for (const auto &[column, label] :
+                        {std::pair{1, QStringLiteral("运费")}, std::pair{2, QStringLiteral("优惠金额")}}) {
+                       const Money m = Money::fromDb(q.value(column));
+                       if (beyondLimit(m))
+                           problems << QStringLiteral("单据 %1 的%2超出允许范围：%3").arg(bill, label, m.toPlainString());
+                   }
+               });
+}
+
 /** Receipt lines: numbers, amounts within the limit, each bill once, and the receipt's total. */
 void checkReceiptLines(const Database &db, Problems &problems)
 {
@@ -291,7 +310,8 @@ void checkReceivedMoney(const Database &db, Problems &problems)
     forEachRow(db, QStringLiteral("SELECT BillCode, BillType, GetedMoney FROM SXCH ORDER BY BillCode"), [&](const QSqlQuery &q) {
         const QString bill = q.value(0).toString();
         const bool isReturn = q.value(1).toInt() == int(BillKind::Return);
-        const Total t = received.value((isReturn ? BillTypes::ReturnLineType : BillTypes::ShipmentLineType) + u'\n' + bill);
+        const QString type = isReturn ? BillTypes::ReturnLineType : BillTypes::ShipmentLineType;
+        const Total t = received.value(type + u'\n' + bill);
         if (t.overflow) {
             problems << QStringLiteral("单据 %1 的已审核收款明细合计超出范围").arg(bill);
             return;
@@ -307,7 +327,8 @@ void checkReceivedMoney(const Database &db, Problems &problems)
 /** A receipt line names an approved bill of its type and of the receipt's customer. */
 void checkPaidBills(const Database &db, Problems &problems)
 {
-    const QVariantMap kinds{{QStringLiteral("ship"), BillTypes::ShipmentLineType}, {QStringLiteral("ret"), BillTypes::ReturnLineType}};
+    const QVariantMap kinds{{QStringLiteral("ship"), BillTypes::ShipmentLineType},
+                            {QStringLiteral("ret"), BillTypes::ReturnLineType}};
     forEachRow(
         db,
         QStringLiteral("SELECT l.BillCode, l.SH, l.BusBillCode, l.BillType, h.BillCode, h.IsSH, h.UnitCode, r.UnitCode "
@@ -389,7 +410,8 @@ QString badTimeStamp(const Database &db, const QString &column)
 void checkTruthValues(const Database &db, Problems &problems)
 {
     for (const Schema::Table &t : Schema::accountTables()) {
-        const auto key = std::find_if(t.indexes.cbegin(), t.indexes.cend(), [](const Schema::Index &i) { return i.unique; });
+        const auto key =
+            std::find_if(t.indexes.cbegin(), t.indexes.cend(), [](const Schema::Index &i) { return i.unique; });
         if (key == t.indexes.cend())
             continue;
         const QString keyColumn = key->columns.first();
@@ -502,6 +524,7 @@ QStringList checkAccountSet(const Database &db)
              << Section{QStringLiteral("单据的明细行"), checkBillsWithoutLines}
              << Section{QStringLiteral("出库和退货明细"), checkSalesLines}
              << Section{QStringLiteral("本单应收"), checkReceivable}
+             << Section{QStringLiteral("运费和优惠金额"), checkHeaderAmounts}
              << Section{QStringLiteral("收款明细"), checkReceiptLines}
              << Section{QStringLiteral("已收金额"), checkReceivedMoney}
              << Section{QStringLiteral("收款所付的单据"), checkPaidBills}

@@ -15,7 +15,8 @@ class Database;
  *   when the unique key was dropped), quantity, prices and amount within
  *   BillCalc::Limit, JKPrice = SpPrice × JK and SpMoney = SpQty × JKPrice as
  *   BillCalc::lineFault accepts them;
- * - BillQty and BillMoney the totals of the lines, YsMoney = BillMoney;
+ * - BillQty and BillMoney the totals of the lines, YsMoney = BillMoney,
+ *   WLMoney and YhMoney within the limit;
  *   receipt lines numbered the same way, within the limit, each bill once,
  *   and GetedMoney of the receipt their total. Totals are added here, so one
  *   beyond 64 bits is reported for its bill rather than failing the query;
