@@ -141,7 +141,7 @@ public:
     {
         m_db.exec("PRAGMA journal_mode=WAL");
         m_db.exec("PRAGMA foreign_keys=ON");
-        m_db.exec("PRAGMA synchronous=NORMAL");
+        m_db.exec("PRAGMA synchronous=FULL");
         m_header = m_db.prepare(
             "INSERT INTO SXCH (BillCode, BillType, dDate, SXMan, UnitCode, TheUnit, UnitAddr, UnitMan, UnitPhone, "
             "DBillCode, BillQty, BillMoney, YhMoney, YsMoney, GetedMoney, IsOver, IsSH, SHMan, IsFp, FpCode, MoneyType, "

@@ -11,3 +11,6 @@ add_dependencies(tst_cli salesledger-cli)
 add_executable(billcode_worker billcode_worker.cpp)
 target_link_libraries(billcode_worker PRIVATE salesledger-testutils)
 add_dependencies(tst_billcodes billcode_worker)
+
+sl_add_test(tst_homesetup tst_homesetup.cpp)
+add_dependencies(tst_homesetup salesledger-cli)

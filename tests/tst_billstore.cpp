@@ -1,4 +1,7 @@
 #include "bills/billcalc.h"
+#include "bills/billwindowsupport.h"
+#include "data/billcodes.h"
+#include "masterdata/productstore.h"
 #include "bills/billmessages.h"
 #include "bills/receiptstore.h"
 #include "bills/salesbillstore.h"
@@ -7,7 +10,10 @@
 #include "testdb.h"
 
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -159,6 +165,17 @@ private Q_SLOTS:
     void doubleApprovalAppliesOnce();
     void missingBillFailsAndChangesNothing();
     void receiptPaysOnlyApprovedBills();
+
+    void receiptPaysOnlyItsCustomersBills();
+    void lineArithmeticIsChecked_data();
+    void lineArithmeticIsChecked();
+    void totalsBeyondTheLimitAreRefused();
+    void billsKeepTheirLines();
+    void datesOutsideTheCalendar_data();
+    void datesOutsideTheCalendar();
+    void fullDayOfCodesIsReported_data();
+    void fullDayOfCodesIsReported();
+    void productDeletionWaitsForABillBeingSaved();
 };
 
 void TstBillStore::salesBillFlow_data()
@@ -598,6 +615,263 @@ void TstBillStore::receiptPaysOnlyApprovedBills()
              BillMessages::duplicateReceiptBill(approved));
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM SXSK")).toInt(), 0);
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM SXSK_2")).toInt(), 0);
+}
+
+void TstBillStore::receiptPaysOnlyItsCustomersBills()
+{
+    TestDb t;
+    const Database &db = t.db();
+    const QString ofA = approvedBill(db, BillKind::Shipment, QStringLiteral("30"), QStringLiteral("KH001"));
+    const QString ofB = approvedBill(db, BillKind::Shipment, QStringLiteral("20"), QStringLiteral("KH002"));
+    const ReceiptStore store(db);
+
+    // Saved for customer B, it may not name A's bill.
+    QCOMPARE(thrown([&] { store.saveNew(receipt({{ofB, "20"}, {ofA, "30"}}, QStringLiteral("KH002")), Operator); }),
+             BillMessages::billOfOtherCustomer(ofA));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM SXSK")).toInt(), 0);
+
+    // Nor by changing the customer of a saved receipt.
+    ReceiptBill r = receipt({{ofA, "30"}}, QStringLiteral("KH001"));
+    r.BillCode = store.saveNew(r, Operator);
+    r.UnitCode = QStringLiteral("KH002");
+    QCOMPARE(thrown([&] { store.saveEdit(r, Operator); }), BillMessages::billOfOtherCustomer(ofA));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT UnitCode FROM SXSK WHERE BillCode = :c"), {{QStringLiteral("c"), r.BillCode}})
+                 .toString(),
+             QStringLiteral("KH001"));
+
+    // A receipt changed behind the store's back does not settle the other's bill on approval.
+    db.run(QStringLiteral("UPDATE SXSK SET UnitCode = 'KH002' WHERE BillCode = :c"), {{QStringLiteral("c"), r.BillCode}});
+    QCOMPARE(thrown([&] { store.approve(r.BillCode, Approver); }), BillMessages::billOfOtherCustomer(ofA));
+    QCOMPARE(geted(db, ofA), Money());
+    QCOMPARE(db.scalar(QStringLiteral("SELECT IsSH FROM SXSK WHERE BillCode = :c"), {{QStringLiteral("c"), r.BillCode}})
+                 .toBool(),
+             false);
+
+    // Its own customer's bill is paid as ever.
+    db.run(QStringLiteral("UPDATE SXSK SET UnitCode = 'KH001' WHERE BillCode = :c"), {{QStringLiteral("c"), r.BillCode}});
+    store.approve(r.BillCode, Approver);
+    QCOMPARE(geted(db, ofA), Money::fromInt(30));
+    QCOMPARE(moneyProblems(db), QStringList());
+}
+
+void TstBillStore::lineArithmeticIsChecked_data()
+{
+    QTest::addColumn<QString>("qty");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("jk");
+    QTest::addColumn<QString>("jkPrice");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("message"); // empty: stored
+    const QString amountWrong = BillMessages::amountMismatch(1);
+    const QString priceWrong = BillMessages::discountedPriceMismatch(1);
+    QTest::newRow("as the window computes") << "3" << "12.50" << "0.88" << "11" << "33" << "";
+    QTest::newRow("money pattern of whole numbers") << "7" << "9.99" << "0.95" << "9.49" << "66" << "";
+    QTest::newRow("price pattern of four places") << "7" << "9.99" << "0.95" << "9.4905" << "66.4335" << "";
+    QTest::newRow("price pattern of one place") << "2" << "9.99" << "0.95" << "9.5" << "19" << "";
+    QTest::newRow("amount a cent off") << "3" << "12.50" << "0.88" << "11" << "33.01" << amountWrong;
+    QTest::newRow("amount of the undiscounted price") << "7" << "9.70" << "0.88" << "8.54" << "67.90" << amountWrong;
+    QTest::newRow("discounted price above the price") << "1" << "10" << "0.5" << "6" << "6" << priceWrong;
+    QTest::newRow("negative amount for a positive line") << "2" << "5" << "1" << "5" << "-10" << amountWrong;
+}
+
+void TstBillStore::lineArithmeticIsChecked()
+{
+    QFETCH(QString, qty);
+    QFETCH(QString, price);
+    QFETCH(QString, jk);
+    QFETCH(QString, jkPrice);
+    QFETCH(QString, amount);
+    QFETCH(QString, message);
+    TestDb t;
+    SalesBillLine l = line(1, QStringLiteral("SP1"), qty, price, jk);
+    l.JKPrice = *Money::parse(jkPrice);
+    l.SpMoney = *Money::parse(amount);
+    const SalesBillStore store(t.db(), BillKind::Shipment);
+    const QString got = thrown([&] { store.saveNew(bill(BillKind::Shipment, {line(2, "SP2", "1", "1"), l}), {}, Operator); });
+    if (message.isEmpty()) {
+        QCOMPARE(got, QStringLiteral("(nothing thrown)"));
+        QCOMPARE(Money::fromDb(t.db().scalar(QStringLiteral("SELECT SpMoney FROM SXCH_2 WHERE SH = 1"))), l.SpMoney);
+    } else {
+        QCOMPARE(got, message);
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM SXCH")).toInt(), 0);
+    }
+    // The same rule holds when a stored bill is edited.
+    if (message.isEmpty())
+        return;
+    SalesBill b = bill(BillKind::Shipment, {line(1, "SP1", "1", "1")});
+    b.BillCode = store.saveNew(b, {}, Operator);
+    b.lines = {l};
+    QCOMPARE(thrown([&] { store.saveEdit(b, {}, Operator); }), message);
+    QCOMPARE(Money::fromDb(t.db().scalar(QStringLiteral("SELECT SpMoney FROM SXCH_2 WHERE BillCode = :c"),
+                                         {{QStringLiteral("c"), b.BillCode}})),
+             Money::fromInt(1));
+}
+
+void TstBillStore::totalsBeyondTheLimitAreRefused()
+{
+    TestDb t;
+    const Database &db = t.db();
+    // Each line within the limit, their sum beyond it.
+    const QString big = QStringLiteral("600000000000");
+    const SalesBillStore store(db, BillKind::Shipment);
+    QCOMPARE(thrown([&] { store.saveNew(bill(BillKind::Shipment, {line(1, "SP1", "1", big), line(2, "SP2", "1", big)}), {}, Operator); }),
+             BillMessages::TotalOutOfRange);
+    QCOMPARE(thrown([&] { store.saveNew(bill(BillKind::Shipment, {line(1, "SP1", big, "1"), line(2, "SP2", big, "1")}), {}, Operator); }),
+             BillMessages::TotalOutOfRange);
+    QCOMPARE(thrown([&] {
+                 ReceiptStore(db).saveNew(receipt({{QStringLiteral("No.20160315-00001"), big}, {QStringLiteral("No.20160315-00002"), big}}),
+                                          Operator);
+             }),
+             BillMessages::ReceiptTotalOutOfRange);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM SXCH")).toInt() + db.scalar(QStringLiteral("SELECT COUNT(*) FROM SXSK")).toInt(), 0);
+
+    // Receipts may not push a bill's received money beyond the limit either.
+    const QString paid = approvedBill(db, BillKind::Shipment, QStringLiteral("1"));
+    const ReceiptStore receipts(db);
+    const QString first = receipts.saveNew(receipt({{paid, QStringLiteral("999999999999")}}), Operator);
+    const QString second = receipts.saveNew(receipt({{paid, QStringLiteral("999999999999")}}), Operator);
+    receipts.approve(first, Approver);
+    QCOMPARE(thrown([&] { receipts.approve(second, Approver); }), BillMessages::receivedOutOfRange(paid));
+    QCOMPARE(geted(db, paid), *Money::parse(QStringLiteral("999999999999")));
+}
+
+void TstBillStore::billsKeepTheirLines()
+{
+    TestDb t;
+    const Database &db = t.db();
+    const SalesBillStore store(db, BillKind::Shipment);
+    const QString code = store.saveNew(bill(BillKind::Shipment, {line(1, "SP1", "2", "3"), line(2, "SP2", "1", "4")}), {}, Operator);
+    QVERIFY(BillWindowSupport::deleteSalesLine(db, BillKind::Shipment, code, 2, Operator));
+    QCOMPARE(thrown([&] { BillWindowSupport::deleteSalesLine(db, BillKind::Shipment, code, 1, Operator); }),
+             BillMessages::LastLineCannotDelete);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM SXCH_2 WHERE BillCode = :c"), code), 1);
+    QCOMPARE(Money::fromDb(db.scalar(QStringLiteral("SELECT BillMoney FROM SXCH WHERE BillCode = :c"), {{QStringLiteral("c"), code}})),
+             Money::fromInt(6));
+
+    // A bill that lost its lines behind the store's back is never approved.
+    db.run(QStringLiteral("DELETE FROM SXCH_2 WHERE BillCode = :c"), {{QStringLiteral("c"), code}});
+    QCOMPARE(thrown([&] { store.approve(code, Approver); }), BillMessages::NoLinesCannotApprove);
+    QVERIFY(!state(db, code).approved);
+
+    const QString paid = approvedBill(db, BillKind::Shipment, QStringLiteral("9"));
+    const QString other = approvedBill(db, BillKind::Shipment, QStringLiteral("5"));
+    const ReceiptStore receipts(db);
+    const QString r = receipts.saveNew(receipt({{paid, "9"}, {other, "5"}}), Operator);
+    QVERIFY(BillWindowSupport::deleteReceiptLine(db, r, 2, Operator));
+    QCOMPARE(thrown([&] { BillWindowSupport::deleteReceiptLine(db, r, 1, Operator); }), BillMessages::LastLineCannotDelete);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM SXSK_2 WHERE BillCode = :c"), r), 1);
+    db.run(QStringLiteral("DELETE FROM SXSK_2 WHERE BillCode = :c"), {{QStringLiteral("c"), r}});
+    QCOMPARE(thrown([&] { receipts.approve(r, Approver); }), BillMessages::NoLinesCannotApprove);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM SXSK WHERE BillCode = :c AND IsSH = TRUE"), r), 0);
+}
+
+void TstBillStore::datesOutsideTheCalendar_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("first day") << QDate(1900, 1, 1) << true;
+    QTest::newRow("last day") << QDate(9999, 12, 31) << true;
+    QTest::newRow("day before the first") << QDate(1899, 12, 31) << false;
+    QTest::newRow("day after the last") << QDate(10000, 1, 1) << false;
+    QTest::newRow("before the common era") << QDate(-44, 3, 15) << false;
+}
+
+void TstBillStore::datesOutsideTheCalendar()
+{
+    QFETCH(QDate, date);
+    QFETCH(bool, stored);
+    TestDb t;
+    const Database &db = t.db();
+    SalesBill b = bill(BillKind::Shipment, {line(1, "SP1", "1", "1")});
+    b.dDate = date;
+    const SalesBillStore store(db, BillKind::Shipment);
+    const QString sales = thrown([&] { b.BillCode = store.saveNew(b, {}, Operator); });
+    const QString paid = approvedBill(db, BillKind::Shipment, QStringLiteral("1"));
+    ReceiptBill r = receipt({{paid, "1"}});
+    r.dDate = date;
+    const QString receipts = thrown([&] { ReceiptStore(db).saveNew(r, Operator); });
+    if (stored) {
+        QCOMPARE(sales, QStringLiteral("(nothing thrown)"));
+        QCOMPARE(receipts, QStringLiteral("(nothing thrown)"));
+        QCOMPARE(store.load(b.BillCode)->dDate, date);
+    } else {
+        QCOMPARE(sales, BillMessages::DateOutOfRange);
+        QCOMPARE(receipts, BillMessages::DateOutOfRange);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM SXCH")).toInt(), 1);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM SXSK")).toInt(), 0);
+    }
+}
+
+void TstBillStore::fullDayOfCodesIsReported_data()
+{
+    QTest::addColumn<bool>("bulk");
+    QTest::newRow("one bill") << false;
+    QTest::newRow("bulk load") << true;
+}
+
+void TstBillStore::fullDayOfCodesIsReported()
+{
+    QFETCH(bool, bulk);
+    TestDb t;
+    const Database &db = t.db();
+    const QDate day(2016, 3, 15);
+    db.run(QStringLiteral("INSERT INTO SXCH (BillCode, BillType) VALUES ('No.20160315-99999', 1)"));
+    const SalesBillStore store(db, BillKind::Shipment);
+    const SalesBill b = bill(BillKind::Shipment, {line(1, "SP1", "1", "1")});
+    const auto save = [&](const QDate &d) {
+        if (!bulk)
+            return store.saveNew(b, {}, Operator, d);
+        Transaction tx(db);
+        const QString code = store.saveNew(tx, b, {}, Operator, d);
+        tx.commit();
+        return code;
+    };
+    QCOMPARE(thrown([&] { save(day); }), BillCodes::dayFullMessage(QStringLiteral("No.20160315")));
+    QCOMPARE(thrown([&] { save(day); }), BillCodes::dayFullMessage(QStringLiteral("No.20160315")));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM SXCH")).toInt(), 1);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM SXCH_2")).toInt(), 0);
+    // The next day starts again, and other kinds are not affected.
+    QCOMPARE(save(day.addDays(1)), QStringLiteral("No.20160316-00001"));
+    QCOMPARE(SalesBillStore(db, BillKind::Return).saveNew(bill(BillKind::Return, {line(1, "SP1", "-1", "1")}), {}, Operator, day),
+             QStringLiteral("TH.20160315-00001"));
+}
+
+void TstBillStore::productDeletionWaitsForABillBeingSaved()
+{
+    TestDb t;
+    const Database &db = t.db();
+    db.run(QStringLiteral("INSERT INTO ZlSpInfo (SpCode, SpName, SpState) VALUES ('SP1', '货品SP1', '启用')"));
+    const SalesBillStore store(db, BillKind::Shipment);
+    std::atomic<bool> done = false;
+    RemoveOutcome outcome = RemoveOutcome::Deleted;
+    QString error;
+    std::thread other;
+    // Whatever fails below, the other client is waited for before the book goes.
+    const auto joiner = qScopeGuard([&] {
+        if (other.joinable())
+            other.join();
+    });
+    {
+        Transaction tx(db);
+        store.saveNew(tx, bill(BillKind::Shipment, {line(1, "SP1", "1", "1")}), {}, Operator);
+        // Another client deletes the product while this bill is not yet committed.
+        other = std::thread([&] {
+            try {
+                auto con = t.connect();
+                outcome = ProductStore(*con).removeOrRetire(QStringLiteral("SP1"), Operator);
+            } catch (const SalesError &e) {
+                error = e.message();
+            }
+            done = true;
+        });
+        QTest::qWait(500);
+        QVERIFY2(!done, "the deletion did not wait for the bill being saved");
+        tx.commit();
+    }
+    other.join();
+    QCOMPARE(error, QString());
+    QCOMPARE(outcome, RemoveOutcome::Retired);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ZlSpInfo WHERE SpCode = 'SP1'")).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstBillStore)

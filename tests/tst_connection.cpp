@@ -79,6 +79,7 @@ private Q_SLOTS:
     void fileThatIsNotADatabase_data();
     void fileThatIsNotADatabase();
     void accountSetNameIsTrimmed();
+    void savedBillsSurviveAPowerCut();
     void pgUnreachableServer();
     void pgMissingAccountSetDatabase();
     void pgConnectsAndReadsTheServerRegister();
@@ -141,6 +142,17 @@ void TstConnection::accountSetNameIsTrimmed()
     QVERIFY2(r.dm->DataModuleCreate(), qPrintable(r.errors.join(u'\n')));
     QCOMPARE(r.dm->ADOCon().target(), r.home.path() + QStringLiteral("data/默认账套.db"));
     QVERIFY(QFile::exists(r.ctx.settingsPath()));
+}
+
+void TstConnection::savedBillsSurviveAPowerCut()
+{
+    // A commit must reach the disk before it returns: WAL with synchronous FULL.
+    Run r;
+    r.localFiles();
+    r.ctx.AccountSet = QStringLiteral("默认账套");
+    QVERIFY2(r.dm->DataModuleCreate(), qPrintable(r.errors.join(u'\n')));
+    QCOMPARE(r.dm->ADOCon().scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    QCOMPARE(r.dm->ADOCon().scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
 }
 
 void TstConnection::pgUnreachableServer()

@@ -2,6 +2,12 @@
 #include "app/numberformat.h"
 
 #include <QtTest>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+using MoneyOp = std::function<Money()>;
+Q_DECLARE_METATYPE(MoneyOp)
 
 class TstMoney : public QObject
 {
@@ -16,6 +22,8 @@ private Q_SLOTS:
     void multiply();
     void patterns_data();
     void patterns();
+    void overflowIsReported_data();
+    void overflowIsReported();
 };
 
 void TstMoney::parse_data()
@@ -43,6 +51,14 @@ void TstMoney::parse_data()
     QTest::newRow("exponent") << "1e3" << false << 0LL;
     QTest::newRow("inner blank") << "1 000" << false << 0LL;
     QTest::newRow("dangling comma") << "1," << false << 0LL;
+    QTest::newRow("one thousands group") << "1,234.5" << true << 12345000LL;
+    QTest::newRow("negative grouped") << "-12,345" << true << -123450000LL;
+    QTest::newRow("comma as decimal point") << "1,5" << false << 0LL;
+    QTest::newRow("group of two") << "12,34.5" << false << 0LL;
+    QTest::newRow("group of four") << "1,2345" << false << 0LL;
+    QTest::newRow("first group of four") << "1234,567" << false << 0LL;
+    QTest::newRow("leading comma") << ",123" << false << 0LL;
+    QTest::newRow("comma after point") << "1.234,5" << false << 0LL;
     QTest::newRow("overflow") << "99999999999999999999" << false << 0LL;
 }
 
@@ -135,6 +151,40 @@ void TstMoney::patterns()
     QCOMPARE(NumberFormat::format(*Money::parse(value), pattern), expected);
     QCOMPARE(NumberFormat::decimalsOf(pattern), decimals);
     QCOMPARE(NumberFormat::decimalsOf(NumberFormat::patternFor(decimals)), decimals);
+}
+
+void TstMoney::overflowIsReported_data()
+{
+    QTest::addColumn<MoneyOp>("op");
+    const Money max = Money::fromUnits(std::numeric_limits<std::int64_t>::max());
+    const Money min = Money::fromUnits(std::numeric_limits<std::int64_t>::min());
+    const Money one = Money::fromUnits(1);
+    QTest::newRow("sum") << MoneyOp([=] { return max + one; });
+    QTest::newRow("difference") << MoneyOp([=] { return min - one; });
+    QTest::newRow("running sum") << MoneyOp([=] {
+        Money t = max;
+        t += one;
+        return t;
+    });
+    QTest::newRow("negation") << MoneyOp([=] { return -min; });
+    QTest::newRow("whole number") << MoneyOp([] { return Money::fromInt(std::numeric_limits<std::int64_t>::max() / 1000); });
+    QTest::newRow("product") << MoneyOp([=] { return max.multipliedBy(Money::fromInt(2)); });
+    QTest::newRow("discount factor") << MoneyOp([=] { return max.multipliedBy(1.5); });
+    QTest::newRow("factor not finite") << MoneyOp([=] { return one.multipliedBy(std::nan("")); });
+    QTest::newRow("double too large") << MoneyOp([] { return Money::fromDouble(1e300); });
+    QTest::newRow("double not a number") << MoneyOp([] { return Money::fromDouble(std::nan("")); });
+    QTest::newRow("rounding up past the end") << MoneyOp([=] { return max.rounded(0); });
+}
+
+void TstMoney::overflowIsReported()
+{
+    QFETCH(MoneyOp, op);
+    try {
+        const Money m = op();
+        QFAIL(qPrintable(QStringLiteral("no error, got %1 units").arg(m.units())));
+    } catch (const SalesError &e) {
+        QCOMPARE(e.message(), Money::overflowMessage());
+    }
 }
 
 QTEST_GUILESS_MAIN(TstMoney)

@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "data/accountcheck.h"
 #include "data/accountsetfactory.h"
+#include "data/homesetup.h"
 #include "data/datamodule.h"
 #include "masterdata/demodata.h"
 
@@ -22,24 +23,34 @@ QString optionValue(const QStringList &args, const QString &name)
     return i >= 0 && i + 1 < args.size() ? args[i + 1] : QString();
 }
 
-/** What a first start does up to the login: home, databases, connection, InitVar. */
-bool openDataModule(AppContext &ctx, Tdm &dm, const QStringList &args, Io io, QStringList *created = nullptr)
+}
+
+bool openDataModule(AppContext &ctx, Tdm &dm, const QString &account, Io io, HomeMode mode, QStringList *created)
 {
     try {
-        QStringList files = ProgramHome::seedDefaults(ctx.AppPath);
-        files += AccountSetFactory::ensureLocalDatabases(ctx.AppPath);
+        const HomeSetup::Result home =
+            mode == HomeMode::Create ? HomeSetup::create(ctx.AppPath) : HomeSetup::prepare(ctx.AppPath);
+        for (const QString &notice : home.notices)
+            io.err << notice << Qt::endl;
         if (created)
-            *created = files;
+            *created = home.created;
     } catch (const SalesError &e) {
         io.err << e.message() << Qt::endl;
         return false;
     }
     Startup::readEditionFlags(ctx);
-    const QString account = optionValue(args, QStringLiteral("--account"));
-    if (!account.isEmpty())
+    if (!account.trimmed().isEmpty())
         ctx.AccountSet = account.trimmed();
     dm.setHooks({[io](const QString &text, const QString &) { io.err << text << Qt::endl; }, {}, {}, {}});
     return dm.DataModuleCreate();
+}
+
+namespace {
+
+/** What a start does up to the login, for the account set named by --account. */
+bool openDataModule(AppContext &ctx, Tdm &dm, const QStringList &args, Io io)
+{
+    return Cli::openDataModule(ctx, dm, optionValue(args, QStringLiteral("--account")), io, HomeMode::Prepare, nullptr);
 }
 
 }
@@ -71,7 +82,7 @@ int init(const QString &appPath, Io io)
     Tdm dm(ctx);
     QStringList created;
     const bool settingsExisted = QFileInfo::exists(ctx.settingsPath());
-    if (!openDataModule(ctx, dm, {}, io, &created))
+    if (!openDataModule(ctx, dm, QString(), io, HomeMode::Create, &created))
         return 1;
     if (!settingsExisted)
         created << ctx.settingsPath();

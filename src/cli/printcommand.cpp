@@ -1,4 +1,5 @@
 #include "printcommand.h"
+#include "commands.h"
 
 #include "app/appcontext.h"
 #include "app/error.h"
@@ -119,19 +120,7 @@ int print(const QString &appPath, const QStringList &args, Io io)
     AppContext ctx;
     ctx.AppPath = appPath;
     Tdm dm(ctx);
-    try {
-        ProgramHome::seedDefaults(ctx.AppPath);
-        AccountSetFactory::ensureLocalDatabases(ctx.AppPath);
-        ReportTemplates::writeMissingDefaults(ctx.AppPath);
-    } catch (const SalesError &e) {
-        io.err << e.message() << Qt::endl;
-        return 1;
-    }
-    Startup::readEditionFlags(ctx);
-    if (!o.account.trimmed().isEmpty())
-        ctx.AccountSet = o.account.trimmed();
-    dm.setHooks({[io](const QString &text, const QString &) { io.err << text << Qt::endl; }, {}, {}, {}});
-    if (!dm.DataModuleCreate())
+    if (!openDataModule(ctx, dm, o.account, io, HomeMode::Prepare))
         return 1;
 
     try {

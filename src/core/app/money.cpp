@@ -1,6 +1,7 @@
 #include "money.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,7 +16,7 @@ constexpr std::int64_t pow10(int n)
     return r;
 }
 
-// Divides rounding half away from zero.
+// Divides rounding half away from zero; a quotient beyond 64 bits is an overflow.
 std::int64_t divRound(__int128 value, __int128 divisor)
 {
     const bool neg = (value < 0) != (divisor < 0);
@@ -24,10 +25,23 @@ std::int64_t divRound(__int128 value, __int128 divisor)
     __int128 q = a / d;
     if ((a % d) * 2 >= d)
         ++q;
-    return static_cast<std::int64_t>(neg ? -q : q);
+    const __int128 r = neg ? -q : q;
+    if (r > std::numeric_limits<std::int64_t>::max() || r < std::numeric_limits<std::int64_t>::min())
+        throw SalesError(Money::overflowMessage());
+    return static_cast<std::int64_t>(r);
 }
 
 } // namespace
+
+QString Money::overflowMessage()
+{
+    return QStringLiteral("数值超出了允许的范围。");
+}
+
+void Money::overflow()
+{
+    throw SalesError(overflowMessage());
+}
 
 std::optional<Money> Money::parse(const QString &text)
 {
@@ -42,22 +56,25 @@ std::optional<Money> Money::parse(const QString &text)
         ++i;
     }
 
+    // Digits before the point; a comma only as a thousands separator, in groups of three.
+    const int wholeStart = i;
+    while (i < s.size() && ((s[i] >= u'0' && s[i] <= u'9') || s[i] == u','))
+        ++i;
+    const QStringView wholeText = QStringView(s).mid(wholeStart, i - wholeStart);
+    if (wholeText.contains(u',')) {
+        static const QRegularExpression grouped(QStringLiteral("^[0-9]{1,3}(,[0-9]{3})+$"));
+        if (!grouped.match(wholeText.toString()).hasMatch())
+            return std::nullopt;
+    }
     __int128 whole = 0;
     int wholeDigits = 0;
-    bool lastWasDigit = false;
-    for (; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (c >= u'0' && c <= u'9') {
-            whole = whole * 10 + (c.unicode() - u'0');
-            if (whole > std::numeric_limits<std::int64_t>::max())
-                return std::nullopt;
-            ++wholeDigits;
-            lastWasDigit = true;
-        } else if (c == u',' && lastWasDigit && i + 1 < s.size() && s[i + 1].isDigit()) {
-            lastWasDigit = false;
-        } else {
-            break;
-        }
+    for (QChar c : wholeText) {
+        if (c == u',')
+            continue;
+        whole = whole * 10 + (c.unicode() - u'0');
+        if (whole > std::numeric_limits<std::int64_t>::max())
+            return std::nullopt;
+        ++wholeDigits;
     }
 
     __int128 frac = 0;
@@ -105,9 +122,11 @@ Money Money::fromDb(const QVariant &value)
 
 Money Money::fromDouble(double value)
 {
-    if (!std::isfinite(value))
-        return {};
-    return fromUnits(static_cast<std::int64_t>(std::llround(value * double(Unit))));
+    const double scaled = value * double(Unit);
+    // 2^63 is exactly representable; anything at or beyond it does not fit.
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9223372036854775808.0)
+        overflow();
+    return fromUnits(static_cast<std::int64_t>(std::llround(scaled)));
 }
 
 Money Money::rounded(int decimals) const
@@ -117,7 +136,10 @@ Money Money::rounded(int decimals) const
     if (decimals < 0)
         decimals = 0;
     const std::int64_t step = pow10(Scale - decimals);
-    return fromUnits(divRound(m_units, step) * step);
+    std::int64_t r = 0;
+    if (__builtin_mul_overflow(divRound(m_units, step), step, &r))
+        overflow();
+    return fromUnits(r);
 }
 
 QString Money::toString(int decimals) const
@@ -161,7 +183,7 @@ Money Money::multipliedBy(double factor) const
     // The factor is a user-typed ratio such as 0.85: take it to ten decimals so
     // that 0.85 multiplies as exactly 0.85 and not as its binary neighbour.
     if (!std::isfinite(factor) || std::fabs(factor) > 1e8)
-        return {};
+        overflow();
     const __int128 f = static_cast<__int128>(std::llround(factor * 1e10));
     return fromUnits(divRound(static_cast<__int128>(m_units) * f, static_cast<__int128>(10000000000LL)));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "error.h"
+
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
@@ -12,6 +14,10 @@
  * Money, prices and quantities all use it, from the text a user typed to the
  * database column (stored as that integer count) and back, so no binary floating
  * point ever touches an amount.
+ *
+ * Arithmetic never wraps: a result beyond the 64-bit count throws SalesError
+ * (Money::overflowMessage), so a hostile or corrupt value is reported instead
+ * of turning into a plausible wrong amount.
  */
 class Money
 {
@@ -21,12 +27,22 @@ public:
 
     constexpr Money() = default;
     static constexpr Money fromUnits(std::int64_t units) { Money m; m.m_units = units; return m; }
-    static constexpr Money fromInt(std::int64_t whole) { return fromUnits(whole * Unit); }
+    static constexpr Money fromInt(std::int64_t whole)
+    {
+        std::int64_t units = 0;
+        if (__builtin_mul_overflow(whole, Unit, &units))
+            overflow();
+        return fromUnits(units);
+    }
+
+    /** The text of the SalesError that arithmetic beyond the range throws. */
+    static QString overflowMessage();
 
     /**
      * Parses decimal text such as "12", "-3.5", "1,234.5678", "+.25".
-     * Blanks around the text are ignored; thousands separators are allowed
-     * between digits before the point. More than four decimals are rounded half
+     * Blanks around the text are ignored; a comma is allowed only as a
+     * thousands separator before the point, in groups of three ("1,234.5";
+     * "1,5" and "12,34.5" are refused). More than four decimals are rounded half
      * away from zero. Returns nullopt for anything else ("1.2.3", "abc", "", "1e3")
      * and for values beyond the range of the type.
      */
@@ -34,7 +50,7 @@ public:
 
     /** Reads a database value: an integer count of ten-thousandths, or null as zero. */
     static Money fromDb(const QVariant &value);
-    /** Rounds a double to the nearest ten-thousandth; for values that are not amounts (JK * price). */
+    /** Rounds a double to the nearest ten-thousandth; throws SalesError for NaN, infinity or a value beyond the range. */
     static Money fromDouble(double value);
 
     constexpr std::int64_t units() const { return m_units; }
@@ -49,23 +65,46 @@ public:
     /** The shortest text that gives this value back ("12.5", "-3", "0.0001"). */
     QString toPlainString() const;
 
-    /** Product with another decimal, rounded half away from zero to four places. */
+    /** Product with another decimal, rounded half away from zero to four places; throws SalesError beyond the range. */
     Money multipliedBy(Money other) const;
-    /** Product with a double factor (the discount JK), rounded to four places. */
+    /**
+     * Product with a double factor (the discount JK), rounded to four places;
+     * throws SalesError for a factor that is not finite or a product beyond the range.
+     */
     Money multipliedBy(double factor) const;
 
     constexpr bool isZero() const { return m_units == 0; }
     constexpr bool isNegative() const { return m_units < 0; }
-    constexpr Money abs() const { return fromUnits(m_units < 0 ? -m_units : m_units); }
+    constexpr Money abs() const { return m_units < 0 ? -*this : *this; }
 
-    constexpr Money operator-() const { return fromUnits(-m_units); }
-    constexpr Money operator+(Money o) const { return fromUnits(m_units + o.m_units); }
-    constexpr Money operator-(Money o) const { return fromUnits(m_units - o.m_units); }
-    Money &operator+=(Money o) { m_units += o.m_units; return *this; }
-    Money &operator-=(Money o) { m_units -= o.m_units; return *this; }
+    constexpr Money operator-() const
+    {
+        std::int64_t r = 0;
+        if (__builtin_sub_overflow(std::int64_t(0), m_units, &r))
+            overflow();
+        return fromUnits(r);
+    }
+    constexpr Money operator+(Money o) const
+    {
+        std::int64_t r = 0;
+        if (__builtin_add_overflow(m_units, o.m_units, &r))
+            overflow();
+        return fromUnits(r);
+    }
+    constexpr Money operator-(Money o) const
+    {
+        std::int64_t r = 0;
+        if (__builtin_sub_overflow(m_units, o.m_units, &r))
+            overflow();
+        return fromUnits(r);
+    }
+    Money &operator+=(Money o) { return *this = *this + o; }
+    Money &operator-=(Money o) { return *this = *this - o; }
     constexpr auto operator<=>(const Money &) const = default;
 
 private:
+    [[noreturn]] static void overflow();
+
     std::int64_t m_units = 0;
 };
 

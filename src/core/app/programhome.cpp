@@ -51,7 +51,12 @@ QString resolve(const QString &homeArg)
     return withSlash(exeDir);
 }
 
-QStringList seedDefaults(const QString &appPath)
+bool isNew(const QString &appPath)
+{
+    return !QFileInfo::exists(appPath + QStringLiteral("SysSet.ini")) && !QFileInfo::exists(appPath + QStringLiteral("data"));
+}
+
+QStringList seedDefaults(const QString &appPath, const QStringList &leaveOut)
 {
     initDefaultResources();
     QStringList written;
@@ -66,7 +71,7 @@ QStringList seedDefaults(const QString &appPath)
         const QString res = it.next();
         const QString rel = res.mid(root.size() + 1);
         const QString target = appPath + rel;
-        if (QFileInfo::exists(target))
+        if (QFileInfo::exists(target) || leaveOut.contains(rel))
             continue;
         home.mkpath(QFileInfo(target).absolutePath());
         const QString tmp = target + QStringLiteral(".part");

@@ -19,9 +19,14 @@ QString withSlash(const QString &path);
 
 /**
  * Creates the folders of the home and writes every compiled-in default file
- * (report templates, Excel import templates, help pages) that is missing.
- * Returns the files it wrote; throws SalesError when the home cannot be written.
+ * (report templates, Excel import templates, help pages) that is missing,
+ * except the paths (relative to the home, e.g. "Reports/x.report") in
+ * `leaveOut`. Returns the files it wrote; throws SalesError when the home
+ * cannot be written.
  */
-QStringList seedDefaults(const QString &appPath);
+QStringList seedDefaults(const QString &appPath, const QStringList &leaveOut = {});
+
+/** True for a home that was never started: neither SysSet.ini nor a data/ folder. */
+bool isNew(const QString &appPath);
 
 }

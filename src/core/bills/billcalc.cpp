@@ -4,6 +4,7 @@
 #include "billmessages.h"
 
 #include <QSet>
+#include <limits>
 
 namespace BillCalc {
 
@@ -24,6 +25,21 @@ bool withinLimit(Money m)
     return m.abs() <= Limit;
 }
 
+/** A running total on screen: kept at the end of the range instead of failing (saving refuses it anyway). */
+Money addCapped(Money a, Money b)
+{
+    std::int64_t r = 0;
+    if (!__builtin_add_overflow(a.units(), b.units(), &r))
+        return Money::fromUnits(r);
+    return Money::fromUnits(b.isNegative() ? std::numeric_limits<std::int64_t>::min()
+                                           : std::numeric_limits<std::int64_t>::max());
+}
+
+}
+
+bool withinTotalLimit(Money m)
+{
+    return m.units() >= -Limit.units() && m.units() <= Limit.units();
 }
 
 std::optional<Money> times(Money a, Money b)
@@ -78,8 +94,11 @@ SalesTotalsText recomputeSales(QList<SalesLineText> &rows, const NumberPatterns 
             r.SpMoney = a ? NumberFormat::format(a->SpMoney, patterns.money) : QString();
         }
         if (filled(r.SpCode) && filled(r.SpQty) && filled(r.SpPrice) && filled(r.SpMoney)) {
-            t.BillMoney += readOrZero(r.SpMoney);
-            t.BillQty += readOrZero(r.SpQty);
+            // A value beyond the limit is refused by the check before saving; while typing it counts as 0,
+            // so the running totals can never leave the range of an amount.
+            const Money amount = readOrZero(r.SpMoney), qty = readOrZero(r.SpQty);
+            t.BillMoney = addCapped(t.BillMoney, withinLimit(amount) ? amount : Money());
+            t.BillQty = addCapped(t.BillQty, withinLimit(qty) ? qty : Money());
         }
     }
     SalesTotalsText out;
@@ -94,8 +113,10 @@ ReceiptTotalText recomputeReceipt(const QList<ReceiptLineText> &rows, const Numb
 {
     Money total;
     for (const ReceiptLineText &r : rows)
-        if (filled(r.BusBillCode) && filled(r.BillType) && filled(r.Outstanding) && filled(r.ThisGet))
-            total += readOrZero(r.ThisGet);
+        if (filled(r.BusBillCode) && filled(r.BillType) && filled(r.Outstanding) && filled(r.ThisGet)) {
+            const Money amount = readOrZero(r.ThisGet);
+            total = addCapped(total, withinLimit(amount) ? amount : Money());
+        }
     return {formatKeep(total, patterns.money), total};
 }
 
@@ -211,8 +232,15 @@ BillProblem checkSales(SalesBill &bill, const SalesBillOptions &options, const Q
     if (lines.isEmpty())
         return problem(F::Lines, BillMessages::SalesLinesIncomplete);
 
+    SalesTotals t;
+    try {
+        t = SalesBill::sumLines(lines);
+    } catch (const SalesError &) {
+        return problem(F::Lines, BillMessages::TotalOutOfRange);
+    }
+    if (!BillCalc::withinTotalLimit(t.BillQty) || !BillCalc::withinTotalLimit(t.BillMoney))
+        return problem(F::Lines, BillMessages::TotalOutOfRange);
     bill.lines = lines;
-    const SalesTotals t = SalesBill::sumLines(lines);
     bill.BillQty = t.BillQty;
     bill.BillMoney = t.BillMoney;
     bill.YsMoney = t.BillMoney;
@@ -263,8 +291,16 @@ BillProblem checkReceipt(ReceiptBill &bill, const QList<ReceiptLineText> &rows)
     if (lines.isEmpty())
         return problem(F::Lines, BillMessages::ReceiptLinesIncomplete);
 
+    Money total;
+    try {
+        total = ReceiptBill::sumLines(lines);
+    } catch (const SalesError &) {
+        return problem(F::Lines, BillMessages::ReceiptTotalOutOfRange);
+    }
+    if (!BillCalc::withinTotalLimit(total))
+        return problem(F::Lines, BillMessages::ReceiptTotalOutOfRange);
     bill.lines = lines;
-    bill.GetedMoney = ReceiptBill::sumLines(lines);
+    bill.GetedMoney = total;
     return {};
 }
 

@@ -25,6 +25,9 @@ namespace BillCalc {
 /** The largest quantity, price or amount a bill accepts, in either sign. */
 inline constexpr Money Limit = Money::fromInt(1'000'000'000'000LL);
 
+/** True when a value (a line's or a total) lies in [-Limit, Limit]. */
+bool withinTotalLimit(Money m);
+
 /** a × b rounded to four places; nullopt when the product leaves [-Limit, Limit]. */
 std::optional<Money> times(Money a, Money b);
 

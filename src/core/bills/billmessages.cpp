@@ -54,6 +54,21 @@ QString billNotPayable(const QString &code)
     return QStringLiteral("业务单据【%1】不存在或尚未审核，不能收款。").arg(code.trimmed());
 }
 
+QString billOfOtherCustomer(const QString &code)
+{
+    return QStringLiteral("业务单据【%1】不是本收款单客户的单据，不能在本单中收款。").arg(code.trimmed());
+}
+
+QString receivedOutOfRange(const QString &code)
+{
+    return QStringLiteral("业务单据【%1】的已收金额将超出允许的范围，不能审核。").arg(code.trimmed());
+}
+
+bool dateInRange(const QDate &date)
+{
+    return date.isValid() && date >= QDate(1900, 1, 1) && date <= QDate(9999, 12, 31);
+}
+
 ListTexts listTexts(BillKind kind)
 {
     switch (kind) {

@@ -2,6 +2,7 @@
 
 #include "billtypes.h"
 
+#include <QDate>
 #include <QString>
 
 /** The texts the bill checks and stores answer with. */
@@ -45,11 +46,23 @@ inline const QString ApprovedReceiptCannotDelete = QStringLiteral("已审核的�
 inline const QString ReceivedCannotUnapprove = QStringLiteral("本单据已发生过收款动作，不能去审。");
 inline const QString ReceivedCannotDelete = QStringLiteral("本单据已发生过收款动作，不能删除。");
 inline const QString NoLines = QStringLiteral("单据没有明细行，不能保存。");
+inline const QString NoLinesCannotApprove = QStringLiteral("单据没有明细行，不能审核。");
+inline const QString LastLineCannotDelete =
+    QStringLiteral("单据至少要保留一行明细，不能删除最后一行。如要作废整张单据，请在单据列表中删除该单据。");
+inline const QString DateOutOfRange = QStringLiteral("业务日期必须在1900-01-01至9999-12-31之间，请重新选择。");
+inline const QString TotalOutOfRange = QStringLiteral("单据的合计金额或合计数量超出了允许的范围，请分开多张单据录入。");
+inline const QString ReceiptTotalOutOfRange = QStringLiteral("本次收款的合计金额超出了允许的范围，请分开多张收款单录入。");
 
 /** A receipt line names a bill that does not exist (any more) as the line's kind. */
 QString paidBillMissing(const QString &code);
 /** A receipt may only pay approved bills. */
 QString billNotPayable(const QString &code);
+/** A receipt may only pay bills of its own customer. */
+QString billOfOtherCustomer(const QString &code);
+/** Approving a receipt would take a bill's received money beyond the limit. */
+QString receivedOutOfRange(const QString &code);
+/** True when a bill date lies in 1900-01-01 .. 9999-12-31. */
+bool dateInRange(const QDate &date);
 
 /** The texts of one bill list window. */
 struct ListTexts

@@ -64,11 +64,16 @@ std::optional<SalesTotals> deleteSalesLine(const Database &db, BillKind kind, co
         return std::nullopt;
 
     SalesTotals t;
+    int left = 0;
     QSqlQuery l = db.run(QStringLiteral("SELECT SpQty, SpMoney FROM SXCH_2 WHERE BillCode = :c"), {{QStringLiteral("c"), c}});
     while (l.next()) {
         t.BillQty += Money::fromDb(l.value(0));
         t.BillMoney += Money::fromDb(l.value(1));
+        ++left;
     }
+    // A stored bill keeps at least one line; the whole bill goes from its list.
+    if (left == 0)
+        throw SalesError(BillMessages::LastLineCannotDelete);
     QVariantMap p = key;
     p.insert(QStringLiteral("qty"), t.BillQty.toDb());
     p.insert(QStringLiteral("amt"), t.BillMoney.toDb());
@@ -97,9 +102,14 @@ std::optional<Money> deleteReceiptLine(const Database &db, const QString &code, 
         return std::nullopt;
 
     Money total;
+    int left = 0;
     QSqlQuery l = db.run(QStringLiteral("SELECT ThisGet FROM SXSK_2 WHERE BillCode = :c"), {{QStringLiteral("c"), c}});
-    while (l.next())
+    while (l.next()) {
         total += Money::fromDb(l.value(0));
+        ++left;
+    }
+    if (left == 0)
+        throw SalesError(BillMessages::LastLineCannotDelete);
     if (db.write(QStringLiteral("UPDATE SXSK SET GetedMoney = :amt, OperMan = :op, LastDate = :now "
                                 "WHERE BillCode = :c AND IsSH = FALSE"),
                  {{QStringLiteral("c"), c},

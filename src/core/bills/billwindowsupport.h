@@ -37,7 +37,9 @@ namespace BillWindowSupport {
  * Deletes line `sh` of the unapproved shipment or return bill `code` and
  * stores BillQty, BillMoney, YsMoney and IsOver of the lines left.
  * Returns those totals; nullopt when the bill has no such line (nothing
- * written). Refused for an approved bill or one that is gone.
+ * written). Refused for an approved bill or one that is gone, and for the
+ * bill's last line (BillMessages::LastLineCannotDelete): a stored bill
+ * always has lines.
  */
 std::optional<SalesTotals> deleteSalesLine(const Database &db, BillKind kind, const QString &code, int sh,
                                            const QString &operMan);
@@ -45,7 +47,7 @@ std::optional<SalesTotals> deleteSalesLine(const Database &db, BillKind kind, co
 /**
  * Deletes line `sh` of the unapproved receipt `code` and stores the total of
  * the lines left as its GetedMoney, which it returns; nullopt when there is
- * no such line.
+ * no such line. The receipt's last line is refused as a bill's is.
  */
 std::optional<Money> deleteReceiptLine(const Database &db, const QString &code, int sh, const QString &operMan);
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int LastSequence = 99999;
+using BillCodes::LastSequence;
 
 QString withSequence(const QString &stem, int sequence)
 {

@@ -26,7 +26,7 @@ const QStringList LineColumns = {QStringLiteral("BillCode"), QStringLiteral("SH"
  */
 QString shareLock(const Database &db)
 {
-    return db.engine() == Engine::PostgreSQL ? QStringLiteral(" FOR SHARE") : QString();
+    return db.dialect().rowLock(Dialect::RowLock::Share);
 }
 
 [[noreturn]] void refuse(const Database &db, const QString &code, const QString &whenApproved,
@@ -111,6 +111,8 @@ ReceiptBill ReceiptStore::checked(const ReceiptBill &in) const
         *s = s->trimmed();
     if (!r.dDate.isValid())
         throw SalesError(BillMessages::InvalidDate);
+    if (!BillMessages::dateInRange(r.dDate))
+        throw SalesError(BillMessages::DateOutOfRange);
     StoreSupport::requireText(r.SKMan, BillMessages::NoHandler);
     StoreSupport::requireText(r.UnitCode, BillMessages::NoReceiptCustomer);
     StoreSupport::requireFits(Header, QStringLiteral("SKMan"), r.SKMan, QStringLiteral("经手人"));
@@ -143,7 +145,13 @@ ReceiptBill ReceiptStore::checked(const ReceiptBill &in) const
                                   QStringLiteral("第%1行的业务单号").arg(l.SH));
         StoreSupport::requireFits(Lines, QStringLiteral("GetNote"), l.GetNote, QStringLiteral("第%1行的备注").arg(l.SH));
     }
-    r.GetedMoney = ReceiptBill::sumLines(r.lines);
+    try {
+        r.GetedMoney = ReceiptBill::sumLines(r.lines);
+    } catch (const SalesError &) {
+        throw SalesError(BillMessages::ReceiptTotalOutOfRange);
+    }
+    if (r.GetedMoney.abs() > BillCalc::Limit)
+        throw SalesError(BillMessages::ReceiptTotalOutOfRange);
     return r;
 }
 
@@ -164,7 +172,7 @@ QString ReceiptStore::saveNew(const Transaction &, const ReceiptBill &bill, cons
 
 QString ReceiptStore::insertNew(const ReceiptBill &r, const QString &operMan, const QDate &codeDay, bool bulk) const
 {
-    requirePayable(r.lines);
+    requirePayable(r.lines, r.UnitCode);
     QVariantMap p{
         {QStringLiteral("d"), m_db.dialect().dateValue(r.dDate)},
         {QStringLiteral("man"), r.SKMan},
@@ -203,18 +211,24 @@ void ReceiptStore::writeLines(const QString &code, const QList<ReceiptLine> &lin
     m_sql->insertRows(Lines, LineColumns, rows);
 }
 
-void ReceiptStore::requirePayable(const QList<ReceiptLine> &lines) const
+void ReceiptStore::requirePayable(const QList<ReceiptLine> &lines, const QString &unitCode) const
 {
-    const QString sql = QStringLiteral("SELECT IsSH FROM SXCH WHERE BillCode = :c AND BillType = :t") + shareLock(m_db);
+    const QString sql = QStringLiteral("SELECT IsSH, UnitCode FROM SXCH WHERE BillCode = :c AND BillType = :t") + shareLock(m_db);
     // Locked in the order approval updates them, so the two never wait for each other.
     QList<ReceiptLine> sorted = lines;
     std::sort(sorted.begin(), sorted.end(),
               [](const ReceiptLine &a, const ReceiptLine &b) { return a.BusBillCode < b.BusBillCode; });
     for (const ReceiptLine &l : sorted) {
         const BillKind kind = *BillTypes::kindOfReceiptLineType(l.BillType);
-        const QVariant approved = m_sql->scalar(sql, {{QStringLiteral("c"), l.BusBillCode}, {QStringLiteral("t"), int(kind)}});
-        if (!approved.isValid() || !approved.toBool())
+        QSqlQuery &q = m_sql->run(sql, QVariantMap{{QStringLiteral("c"), l.BusBillCode}, {QStringLiteral("t"), int(kind)}});
+        const bool found = q.next();
+        const bool approved = found && q.value(0).toBool();
+        const QString owner = found ? q.value(1).toString().trimmed() : QString();
+        q.finish();
+        if (!approved)
             throw SalesError(BillMessages::billNotPayable(l.BusBillCode));
+        if (owner != unitCode.trimmed())
+            throw SalesError(BillMessages::billOfOtherCustomer(l.BusBillCode));
     }
 }
 
@@ -238,7 +252,7 @@ void ReceiptStore::saveEdit(const ReceiptBill &bill, const QString &operMan) con
          {QStringLiteral("now"), StoreSupport::now(m_db)}});
     if (changed != 1)
         refuse(m_db, r.BillCode, BillMessages::ApprovedCannotEdit, QString());
-    requirePayable(r.lines);
+    requirePayable(r.lines, r.UnitCode);
     m_sql->write(QStringLiteral("DELETE FROM SXSK_2 WHERE BillCode = :c"), {{QStringLiteral("c"), r.BillCode}});
     writeLines(r.BillCode, r.lines);
     tx.commit();
@@ -300,6 +314,10 @@ void ReceiptStore::applyLines(const QString &code, int sign) const
         BillKind kind;
         Money amount;
     };
+    const QString customer = m_sql->scalar(QStringLiteral("SELECT UnitCode FROM SXSK WHERE BillCode = :c"),
+                                           {{QStringLiteral("c"), code}})
+                                 .toString()
+                                 .trimmed();
     QList<Line> lines;
     {
         QSqlQuery &q = m_sql->run(
@@ -313,20 +331,35 @@ void ReceiptStore::applyLines(const QString &code, int sign) const
         }
         q.finish();
     }
+    if (sign > 0 && lines.isEmpty())
+        throw SalesError(BillMessages::NoLinesCannotApprove);
     // One order for every client: two receipts paying the same bills cannot wait for each other.
     std::sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) { return a.bill < b.bill; });
     for (const Line &l : lines) {
         // A shipment is paid by the line's amount; a return's refund grows by the negated (negative) amount.
         const Money delta = Money::fromUnits(sign * BillTypes::receiptSign(l.kind) * l.amount.units());
+        // Only the receipt's own customer's bills, and never beyond what an amount may hold.
         const int changed = m_sql->write(
             QStringLiteral("UPDATE SXCH SET GetedMoney = GetedMoney + :d1, IsOver = (YsMoney <= GetedMoney + :d2) "
-                           "WHERE BillCode = :c AND BillType = :t"),
+                           "WHERE BillCode = :c AND BillType = :t AND UnitCode = :u "
+                           "AND GetedMoney + :d3 BETWEEN :lo AND :hi"),
             {{QStringLiteral("d1"), delta.toDb()},
              {QStringLiteral("d2"), delta.toDb()},
+             {QStringLiteral("d3"), delta.toDb()},
+             {QStringLiteral("lo"), (-BillCalc::Limit).toDb()},
+             {QStringLiteral("hi"), BillCalc::Limit.toDb()},
              {QStringLiteral("c"), l.bill},
-             {QStringLiteral("t"), int(l.kind)}});
-        if (changed != 1)
+             {QStringLiteral("t"), int(l.kind)},
+             {QStringLiteral("u"), customer}});
+        if (changed == 1)
+            continue;
+        const QVariant owner = m_sql->scalar(QStringLiteral("SELECT UnitCode FROM SXCH WHERE BillCode = :c AND BillType = :t"),
+                                             {{QStringLiteral("c"), l.bill}, {QStringLiteral("t"), int(l.kind)}});
+        if (!owner.isValid())
             throw SalesError(BillMessages::paidBillMissing(l.bill));
+        if (owner.toString().trimmed() != customer)
+            throw SalesError(BillMessages::billOfOtherCustomer(l.bill));
+        throw SalesError(BillMessages::receivedOutOfRange(l.bill));
     }
 }
 

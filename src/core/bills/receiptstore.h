@@ -18,7 +18,9 @@ class Transaction;
  * the bills they pay.
  *
  * Saving changes nothing outside the receipt; a receipt may only name
- * approved shipment and return bills, each once. Approval applies every
+ * approved shipment and return bills of its own customer, each once, and
+ * approval applies a line only to a bill of the receipt's customer (so a
+ * receipt whose customer was changed cannot settle another's bill). Approval applies every
  * stored line to its bill in one transaction: a shipment's `GetedMoney`
  * rises by its line's amount, a return's (the refund) by its line's amount
  * negated (return lines carry negative amounts), and each bill's `IsOver`
@@ -81,8 +83,11 @@ private:
     ReceiptBill checked(const ReceiptBill &bill) const;
     QString insertNew(const ReceiptBill &bill, const QString &operMan, const QDate &codeDay, bool bulk) const;
     void writeLines(const QString &code, const QList<ReceiptLine> &lines) const;
-    /** Each line's bill exists as its kind and is approved; held so it cannot be unapproved meanwhile. */
-    void requirePayable(const QList<ReceiptLine> &lines) const;
+    /**
+     * Each line's bill exists as its kind, is approved and belongs to the
+     * receipt's customer; held so it cannot be unapproved meanwhile.
+     */
+    void requirePayable(const QList<ReceiptLine> &lines, const QString &unitCode) const;
     /** Adds `sign` × each stored line to its bill. */
     void applyLines(const QString &code, int sign) const;
     void setApproved(const QString &code, bool approved, const QString &user) const;

@@ -129,6 +129,8 @@ SalesBill SalesBillStore::checked(const SalesBill &in) const
         *s = s->trimmed();
     if (!b.dDate.isValid())
         throw SalesError(BillMessages::InvalidDate);
+    if (!BillMessages::dateInRange(b.dDate))
+        throw SalesError(BillMessages::DateOutOfRange);
     StoreSupport::requireText(b.SXMan, BillMessages::NoHandler);
     StoreSupport::requireText(b.UnitCode,
                               m_kind == BillKind::Return ? BillMessages::NoReturnCustomer : BillMessages::NoCustomer);
@@ -168,6 +170,14 @@ SalesBill SalesBillStore::checked(const SalesBill &in) const
         for (const auto &c : cells)
             if (c.value.abs() > BillCalc::Limit)
                 throw SalesError(BillMessages::outOfRange(l.SH, QString::fromUtf8(c.column)));
+        switch (BillCalc::lineFault(l.SpQty, l.SpPrice, l.JK, l.JKPrice, l.SpMoney)) {
+        case BillCalc::LineFault::None:
+            break;
+        case BillCalc::LineFault::DiscountedPrice:
+            throw SalesError(BillMessages::discountedPriceMismatch(l.SH));
+        case BillCalc::LineFault::Amount:
+            throw SalesError(BillMessages::amountMismatch(l.SH));
+        }
         const QString row = QStringLiteral("第%1行的").arg(l.SH);
         StoreSupport::requireFits(Lines, QStringLiteral("SpCode"), l.SpCode, row + QStringLiteral("货品编码"));
         StoreSupport::requireFits(Lines, QStringLiteral("SpName"), l.SpName, row + QStringLiteral("货品名称"));
@@ -175,7 +185,14 @@ SalesBill SalesBillStore::checked(const SalesBill &in) const
         StoreSupport::requireFits(Lines, QStringLiteral("SpDW"), l.SpDW, row + QStringLiteral("单位"));
         StoreSupport::requireFits(Lines, QStringLiteral("SpNote"), l.SpNote, row + QStringLiteral("备注"));
     }
-    const SalesTotals t = SalesBill::sumLines(b.lines);
+    SalesTotals t;
+    try {
+        t = SalesBill::sumLines(b.lines);
+    } catch (const SalesError &) {
+        throw SalesError(BillMessages::TotalOutOfRange);
+    }
+    if (t.BillQty.abs() > BillCalc::Limit || t.BillMoney.abs() > BillCalc::Limit)
+        throw SalesError(BillMessages::TotalOutOfRange);
     b.BillQty = t.BillQty;
     b.BillMoney = t.BillMoney;
     b.YsMoney = t.BillMoney;
@@ -258,12 +275,41 @@ QString SalesBillStore::insertNew(const SalesBill &b, const SalesBillOptions &op
 
 void SalesBillStore::writeLines(const QString &code, const QList<SalesBillLine> &lines) const
 {
+    lockProducts(lines);
     QList<QVariantList> rows;
     rows.reserve(lines.size());
     for (const SalesBillLine &l : lines)
         rows.append({code, l.SH, l.SpCode, l.SpName, l.SpKg, l.SpDW, l.SpQty.toDb(), l.SpPrice.toDb(), l.JK.toDouble(),
                      l.JKPrice.toDb(), l.SpMoney.toDb(), l.SpNote});
     m_sql->insertRows(Lines, LineColumns, rows);
+}
+
+void SalesBillStore::lockProducts(const QList<SalesBillLine> &lines) const
+{
+    // Where writers overlap (PostgreSQL), a product deleted by another client
+    // while this bill is saved would lose the race unseen: the deletion cannot
+    // see lines not yet committed. Holding the products' rows until commit
+    // makes the deletion wait for this bill and then find its lines.
+    const QString lock = m_db.dialect().rowLock(Dialect::RowLock::KeyShare);
+    if (lock.isEmpty())
+        return;
+    QStringList codes;
+    for (const SalesBillLine &l : lines)
+        if (!codes.contains(l.SpCode))
+            codes << l.SpCode;
+    codes.sort();
+    QStringList marks;
+    QVariantMap params;
+    for (int i = 0; i < codes.size(); ++i) {
+        marks << QStringLiteral(":p%1").arg(i);
+        params.insert(QStringLiteral("p%1").arg(i), codes.at(i));
+    }
+    // The server runs the statement to its end, locking every row, before the driver returns.
+    m_sql->run(QStringLiteral("SELECT SpCode FROM ZlSpInfo WHERE SpCode IN (%1) ORDER BY SpCode")
+                   .arg(marks.join(QStringLiteral(", ")))
+                   + lock,
+               params)
+        .finish();
 }
 
 void SalesBillStore::saveEdit(const SalesBill &bill, const SalesBillOptions &options, const QString &operMan) const
@@ -354,11 +400,13 @@ void SalesBillStore::approve(const QString &code, const QString &user) const
 void SalesBillStore::approve(const Transaction &, const QString &code, const QString &user) const
 {
     const QString c = code.trimmed();
+    // A bill without lines asks for nothing and pays for nothing: it never takes effect.
     const int changed = m_sql->write(
-        QStringLiteral("UPDATE SXCH SET IsSH = TRUE, SHMan = :u WHERE BillCode = :c AND BillType = :t AND IsSH = FALSE"),
+        QStringLiteral("UPDATE SXCH SET IsSH = TRUE, SHMan = :u WHERE BillCode = :c AND BillType = :t AND IsSH = FALSE "
+                       "AND EXISTS (SELECT 1 FROM SXCH_2 WHERE SXCH_2.BillCode = SXCH.BillCode)"),
         {{QStringLiteral("c"), c}, {QStringLiteral("t"), int(m_kind)}, {QStringLiteral("u"), user.trimmed()}});
     if (changed != 1)
-        refuse(c, BillMessages::AlreadyApproved, QString());
+        refuse(c, BillMessages::AlreadyApproved, BillMessages::NoLinesCannotApprove);
 }
 
 void SalesBillStore::unapprove(const QString &code, const QString &user) const

@@ -90,6 +90,8 @@ private:
     QString insertNew(const SalesBill &bill, const SalesBillOptions &options, const QString &operMan,
                       const QDate &codeDay, bool bulk) const;
     void writeLines(const QString &code, const QList<SalesBillLine> &lines) const;
+    /** Holds the lines' product rows until the transaction ends (where writers overlap). */
+    void lockProducts(const QList<SalesBillLine> &lines) const;
     /** After a guarded write found no row: NotFound when the bill is gone, else the message for its state. */
     [[noreturn]] void refuse(const QString &code, const QString &whenApproved, const QString &whenUnapproved) const;
 

@@ -132,6 +132,15 @@ void createSqliteRegister(const QString &path, const QString &defaultSetName)
     });
 }
 
+QString ensureTemplate(const QString &appPath)
+{
+    const QString templ = appPath + QStringLiteral("data/") + TemplateName + QStringLiteral(".db");
+    if (QFileInfo::exists(templ))
+        return {};
+    createSqliteAccountSet(templ);
+    return templ;
+}
+
 QStringList ensureLocalDatabases(const QString &appPath)
 {
     QStringList created;
@@ -139,10 +148,8 @@ QStringList ensureLocalDatabases(const QString &appPath)
     const QString templ = dataDir + TemplateName + QStringLiteral(".db");
     const QString def = dataDir + DefaultSetName + QStringLiteral(".db");
     const QString reg = dataDir + RegisterName + QStringLiteral(".db");
-    if (!QFileInfo::exists(templ)) {
-        createSqliteAccountSet(templ);
-        created << templ;
-    }
+    if (const QString made = ensureTemplate(appPath); !made.isEmpty())
+        created << made;
     if (!QFileInfo::exists(def)) {
         // A new account set is a copy of the template.
         const QString tmp = tempPathFor(def);

@@ -27,6 +27,9 @@ void createSqliteAccountSet(const QString &path);
 /** Writes a new SQLite register file; `defaultSetName` is registered when not empty. */
 void createSqliteRegister(const QString &path, const QString &defaultSetName);
 
+/** Creates data/zvSale.db when missing (it holds no books); returns its path when made, else empty. */
+QString ensureTemplate(const QString &appPath);
+
 /**
  * Creates what a first start needs under the program home when missing:
  * the template data/zvSale.db, the default account set and the register.

@@ -19,6 +19,26 @@ QString registerMissing()
 {
     return QStringLiteral("账套管理文件不存在，不能启动应用程序！请您与软件开发商联系 ") + Vendor::WebAddress + u'。';
 }
+
+QString creationCompleted(const QString &name)
+{
+    return QStringLiteral("上次建立账套“%1”时程序意外中断，现已完成建立。").arg(name);
+}
+
+QString creationUndone(const QString &name)
+{
+    return QStringLiteral("上次建立账套“%1”时程序意外中断，未完成的账套已撤销，请重新建立。").arg(name);
+}
+
+QString deletionCompleted(const QString &name)
+{
+    return QStringLiteral("上次删除账套“%1”时程序意外中断，现已完成删除。").arg(name);
+}
+
+QString deletionUndone(const QString &name)
+{
+    return QStringLiteral("上次删除账套“%1”时程序意外中断，账套未被删除，已恢复原状。").arg(name);
+}
 }
 
 const QString AccountSetStore::DefaultPassword = QStringLiteral("wn-t.qzx");
@@ -225,9 +245,10 @@ void AccountSetStore::create(const QString &name, const QString &password, const
     }
     QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 
-    // The copy is made under a work name and only takes the real name once the
-    // row is in; either both appear or neither.
-    bool placed = false;
+    // The copy is made under a work name and takes the real name only after
+    // the register row is committed. A crash in between leaves the row and the
+    // work file, which recoverInterrupted() completes at the next start; a
+    // crash before the commit leaves only the work file, which it removes.
     try {
         Transaction tx(*m_db);
         m_db->run(QStringLiteral("INSERT INTO MultiDBTable (DBName, DBData, DBPwd, DBNote) VALUES (:n, :d, :p, :note)"),
@@ -235,16 +256,81 @@ void AccountSetStore::create(const QString &name, const QString &password, const
                    {QStringLiteral("d"), dateTimeText(QDateTime::currentDateTime())},
                    {QStringLiteral("p"), PasswordHash::hash(effectivePassword(password))},
                    {QStringLiteral("note"), note.trimmed()}});
-        if (!QFile::rename(part, target))
-            throw SalesError(QStringLiteral("无法建立账套文件 %1。").arg(QFileInfo(target).fileName()));
-        placed = true;
         tx.commit();
     } catch (const SalesError &) {
         QFile::remove(part);
-        if (placed)
-            removeWithCompanions(target);
         throw;
     }
+    if (!QFile::rename(part, target)) {
+        QFile::remove(part);
+        // Take the row back so the name can be used again.
+        try {
+            m_db->run(QStringLiteral("DELETE FROM MultiDBTable WHERE DBName=:n"), {{QStringLiteral("n"), n}});
+        } catch (const SalesError &) {
+        }
+        throw SalesError(QStringLiteral("无法建立账套文件 %1。").arg(QFileInfo(target).fileName()));
+    }
+}
+
+QStringList AccountSetStore::recoverInterrupted()
+{
+    QStringList notices;
+    if (!hasFiles())
+        return notices;
+    const QDir dir(m_dataDir);
+    const auto baseName = [](const QString &file, const QString &suffix) {
+        return file.left(file.size() - suffix.size() - kDb.size());
+    };
+
+    // A creation stopped between the register row and the file's real name.
+    for (const QString &file : dir.entryList({QStringLiteral("*") + kDb + kPart}, QDir::Files)) {
+        const QString name = baseName(file, kPart);
+        const QString part = m_dataDir + file;
+        const QString target = fileOf(name);
+        if (name == AccountSetFactory::TemplateName || name == AccountSetFactory::RegisterName
+            || name == AccountSetFactory::DefaultSetName)
+            continue; // work files of the program's own databases: made again when needed
+        if (QFileInfo::exists(target)) {
+            removeWithCompanions(part); // a leftover beside a complete account set
+            continue;
+        }
+        if (!isRegistered(name)) {
+            // The copy never got its row: the creation did not happen.
+            removeWithCompanions(part);
+            notices << AccountSetMessages::creationUndone(name);
+            continue;
+        }
+        bool sound = false;
+        try {
+            sound = Database::openSqlite(part)->hasTable(QStringLiteral("SXCH"));
+        } catch (const SalesError &) {
+        }
+        if (sound && QFile::rename(part, target)) {
+            notices << AccountSetMessages::creationCompleted(name);
+        } else {
+            removeWithCompanions(part);
+            m_db->run(QStringLiteral("DELETE FROM MultiDBTable WHERE DBName=:n"), {{QStringLiteral("n"), name}});
+            notices << AccountSetMessages::creationUndone(name);
+        }
+    }
+
+    // A deletion stopped between parking the file and committing the register.
+    for (const QString &file : dir.entryList({QStringLiteral("*") + kDb + kParked}, QDir::Files)) {
+        const QString name = baseName(file, kParked);
+        const QString parked = m_dataDir + file;
+        const QString target = fileOf(name);
+        if (isRegistered(name)) {
+            if (QFileInfo::exists(target))
+                continue; // both present: not ours to choose between
+            if (QFile::rename(parked, target))
+                notices << AccountSetMessages::deletionUndone(name);
+        } else {
+            QFile::remove(parked);
+            removeWithCompanions(target);
+            notices << AccountSetMessages::deletionCompleted(name);
+        }
+    }
+    return notices;
 }
 
 void AccountSetStore::registerAccountSet(const QString &name, const QString &password, const QString &note)

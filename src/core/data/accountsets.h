@@ -95,6 +95,15 @@ public:
      * cannot go, both stay. Throws SalesError on a database error.
      */
     RemoveResult remove(const QString &name, const QString &password);
+    /**
+     * Finishes what a crash interrupted, from the work files it left in the
+     * data folder: a creation whose register row was committed gets its file
+     * (otherwise the work copy is removed, or the row too when the copy is
+     * unusable); a deletion whose row is still there gets its file back, one
+     * whose row is gone loses the parked file. Returns a notice per account
+     * set it changed. Throws SalesError on a register error.
+     */
+    QStringList recoverInterrupted();
     /** Sets a new password when the old one matches; false otherwise. Throws SalesError. */
     bool changePassword(const QString &name, const QString &oldPassword, const QString &newPassword);
 
@@ -131,5 +140,9 @@ private:
 /** Texts of the register's connection failures, as the chooser shows them. */
 namespace AccountSetMessages {
 QString registerMissing();
+QString creationCompleted(const QString &name);
+QString creationUndone(const QString &name);
+QString deletionCompleted(const QString &name);
+QString deletionUndone(const QString &name);
 inline const QString ConnectFailed = QStringLiteral("连接失败：");
 }

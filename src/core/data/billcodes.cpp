@@ -67,6 +67,8 @@ QString next(const Database &db, const QString &table, const QString &column, co
     const int seq = greatest.mid(stem.size() + 1, 5).toInt(&ok);
     if (!ok)
         throw SalesError(QStringLiteral("单据编号“%1”的序号不是数字，无法生成新的单据编号。").arg(greatest));
+    if (seq >= LastSequence)
+        throw SalesError(dayFullMessage(stem));
     return stem + u'-' + QString::number(seq + 1).rightJustified(5, u'0');
 }
 
@@ -100,6 +102,13 @@ QString insertWithNewCode(const Database &db, const QString &table, const QStrin
             QThread::usleep(1000u * unsigned(attempt));
         }
     }
+}
+
+QString dayFullMessage(const QString &stem)
+{
+    return QStringLiteral("单据编号 %1-%2 已经用过，这一天不能再建立这种单据（每种单据每天最多 %2 张）。")
+        .arg(stem)
+        .arg(LastSequence);
 }
 
 bool isWellFormed(const QString &code, const QString &prefix)

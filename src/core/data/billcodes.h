@@ -13,13 +13,17 @@ class StatementCache;
  */
 namespace BillCodes {
 
+/** The greatest sequence of one prefix and day: five digits. */
+inline constexpr int LastSequence = 99999;
+
 /** How often insertWithNewCode draws before it gives up. */
 inline constexpr int DefaultAttempts = 20;
 
 /**
  * The next code for `day` (today when invalid); empty when any name is empty,
  * without a query. Table and column must be the program's own names.
- * Throws SalesError when the greatest code's sequence is not a number.
+ * Throws SalesError when the greatest code's sequence is not a number, and
+ * with dayFullMessage when the day's last sequence is taken.
  * With `statements` (of the same connection) the query is prepared once.
  */
 QString next(const Database &db, const QString &table, const QString &column, const QString &prefix,
@@ -37,6 +41,9 @@ QString next(const Database &db, const QString &table, const QString &column, co
 QString insertWithNewCode(const Database &db, const QString &table, const QString &column, const QString &prefix,
                           const std::function<void(const QString &code)> &insert, const QDate &day = {},
                           int attempts = DefaultAttempts, StatementCache *statements = nullptr);
+
+/** The refusal when every sequence of a prefix and day (`stem`, e.g. "No.20240315") is taken. */
+QString dayFullMessage(const QString &stem);
 
 /** True when `code` has the form prefix + 8 date digits + "-" + 5 digits, with a real date. */
 bool isWellFormed(const QString &code, const QString &prefix);

@@ -95,7 +95,9 @@ std::unique_ptr<Database> Database::connectSqlite(const QString &path, const std
         check(*d);
     d->execute(QStringLiteral("PRAGMA journal_mode=WAL"));
     d->execute(QStringLiteral("PRAGMA foreign_keys=ON"));
-    d->execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    // FULL: a commit is on the disk before it returns, so a bill reported
+    // saved survives a power cut (NORMAL may lose the last commits in WAL mode).
+    d->execute(QStringLiteral("PRAGMA synchronous=FULL"));
     return d;
 }
 

@@ -47,6 +47,7 @@ public:
             || e.nativeErrorCode() == QLatin1String("2067") || e.nativeErrorCode() == QLatin1String("1555");
     }
     QString transactionLock() const override { return {}; }
+    QString rowLock(RowLock) const override { return {}; }
 };
 
 class PostgresDialect final : public Dialect
@@ -94,6 +95,18 @@ public:
             || e.text().contains(QLatin1String("duplicate key value"), Qt::CaseInsensitive);
     }
     QString transactionLock() const override { return QStringLiteral("SELECT pg_advisory_xact_lock(:k)"); }
+    QString rowLock(RowLock strength) const override
+    {
+        switch (strength) {
+        case RowLock::KeyShare:
+            return QStringLiteral(" FOR KEY SHARE");
+        case RowLock::Share:
+            return QStringLiteral(" FOR SHARE");
+        case RowLock::Update:
+            break;
+        }
+        return QStringLiteral(" FOR UPDATE");
+    }
 };
 
 } // namespace

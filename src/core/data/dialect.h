@@ -73,4 +73,12 @@ public:
      * writers (SQLite's BEGIN IMMEDIATE).
      */
     virtual QString transactionLock() const = 0;
+
+    enum class RowLock { KeyShare, Share, Update };
+    /**
+     * The clause a SELECT ends with to hold the rows it reads until the
+     * transaction ends (" FOR KEY SHARE", " FOR SHARE", " FOR UPDATE"); empty
+     * where a write transaction already excludes other writers (SQLite).
+     */
+    virtual QString rowLock(RowLock strength) const = 0;
 };

@@ -159,15 +159,26 @@ bool ProductStore::isInUse(const QString &code) const
 
 void ProductStore::remove(const QString &code) const
 {
-    // One guarded statement: a bill line saved between a check and the delete cannot slip through.
-    const int n = m_db.write(QStringLiteral("DELETE FROM ZlSpInfo WHERE SpCode=:c AND NOT EXISTS "
-                                            "(SELECT 1 FROM SXCH_2 WHERE SXCH_2.SpCode = ZlSpInfo.SpCode)"),
-                             {{QStringLiteral("c"), code.trimmed()}});
-    if (n > 0)
-        return;
-    if (load(code))
+    Transaction tx(m_db);
+    removeLocked(code);
+    tx.commit();
+}
+
+void ProductStore::removeLocked(const QString &code) const
+{
+    const QString c = code.trimmed();
+    // The row lock comes first: a bill saving a line of this product holds a
+    // share lock on it until it commits, so the look at the lines below (a
+    // statement of its own, reading what is committed when it starts) sees
+    // that line. A check inside the DELETE could not.
+    const QVariant found = m_db.scalar(QStringLiteral("SELECT SpCode FROM ZlSpInfo WHERE SpCode=:c")
+                                           + m_db.dialect().rowLock(Dialect::RowLock::Update),
+                                       {{QStringLiteral("c"), c}});
+    if (!found.isValid())
+        throw SalesError(ProductMessages::NotFound);
+    if (isInUse(c))
         throw SalesError(ProductMessages::InUse);
-    throw SalesError(ProductMessages::NotFound);
+    m_db.write(QStringLiteral("DELETE FROM ZlSpInfo WHERE SpCode=:c"), {{QStringLiteral("c"), c}});
 }
 
 RemoveOutcome ProductStore::removeOrRetire(const QString &code, const QString &operMan) const
@@ -175,7 +186,7 @@ RemoveOutcome ProductStore::removeOrRetire(const QString &code, const QString &o
     Transaction tx(m_db);
     RemoveOutcome outcome = RemoveOutcome::Deleted;
     try {
-        remove(code);
+        removeLocked(code);
     } catch (const SalesError &e) {
         if (e.message() != ProductMessages::InUse)
             throw;

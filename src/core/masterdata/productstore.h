@@ -81,7 +81,11 @@ public:
 
     /** True when a bill line names the product. */
     bool isInUse(const QString &code) const;
-    /** Deletes an unused product; a product on a bill line is refused with ProductMessages::InUse. */
+    /**
+     * Deletes an unused product; a product on a bill line is refused with
+     * ProductMessages::InUse. Opens its own transaction and locks the product
+     * row first, so a bill being saved with the product meanwhile is waited for.
+     */
     void remove(const QString &code) const;
     /** Deletes an unused product, or disables one that a bill line names. Opens its own transaction. */
     RemoveOutcome removeOrRetire(const QString &code, const QString &operMan) const;
@@ -114,5 +118,7 @@ public:
 
 private:
     void check(const ZlSpInfo &p) const;
+    /** remove() inside the caller's open transaction, holding the product's row lock until it ends. */
+    void removeLocked(const QString &code) const;
     const Database &m_db;
 };

@@ -5,7 +5,7 @@
 #include "app/programhome.h"
 #include "app/startup.h"
 #include "app/vendor.h"
-#include "data/accountsetfactory.h"
+#include "data/homesetup.h"
 #include "data/busybanner.h"
 #include "data/datamodule.h"
 #include "data/netconfig.h"
@@ -97,8 +97,10 @@ int run(QApplication &app)
     AppContext ctx;
     ctx.AppPath = ProgramHome::resolve(ProgramHome::homeArgument(QApplication::arguments()));
     try {
-        ProgramHome::seedDefaults(ctx.AppPath);
-        AccountSetFactory::ensureLocalDatabases(ctx.AppPath);
+        // A new home gets its databases; a lost account set is reported by the connection below.
+        const HomeSetup::Result home = HomeSetup::prepare(ctx.AppPath);
+        for (const QString &notice : home.notices)
+            ShowInfoBox(notice);
     } catch (const SalesError &e) {
         ShowErrorBox(e.message());
         return 1;
