@@ -1,4 +1,4 @@
-#include "data/accountcheck.h"
+#include "bills/accountcheck.h"
 #include "data/database.h"
 #include "masterdata/demodata.h"
 #include "testdb.h"

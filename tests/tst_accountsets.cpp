@@ -94,22 +94,6 @@ QString uniqueName(const QString &prefix)
     return prefix + u'_' + QUuid::createUuid().toString(QUuid::Id128).left(10);
 }
 
-struct CliResult
-{
-    int code;
-    QString out;
-    QString err;
-};
-
-CliResult runCli(const TestHome &home, const QStringList &args)
-{
-    QProcess p;
-    p.start(builtProgram(QStringLiteral("salesledger-cli")), QStringList{QStringLiteral("--home"), home.path()} + args);
-    if (!p.waitForFinished(120000))
-        return {-1, {}, QStringLiteral("timed out")};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
 void forgetServerAccountSet(const QString &name)
 {
     try {

@@ -1,7 +1,7 @@
 #include "bills/billmessages.h"
 #include "bills/receiptstore.h"
 #include "bills/salesbillstore.h"
-#include "data/accountcheck.h"
+#include "bills/accountcheck.h"
 #include "testdb.h"
 
 #include <QDateTime>

@@ -1,5 +1,5 @@
 #include "app/error.h"
-#include "data/accountcheck.h"
+#include "bills/accountcheck.h"
 #include "data/accountsetfactory.h"
 #include "data/accountsets.h"
 #include "data/database.h"
@@ -16,20 +16,11 @@
 
 namespace {
 
-struct Result
-{
-    int code;
-    QString out;
-    QString err;
-};
+using Result = CliResult;
 
 Result cli(const TestHome &home, const QStringList &args)
 {
-    QProcess p;
-    p.start(builtProgram(QStringLiteral("salesledger-cli")), QStringList{QStringLiteral("--home"), home.path()} + args);
-    if (!p.waitForFinished(300000))
-        return {-1, {}, QStringLiteral("timed out")};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return runCli(home, args);
 }
 
 qint64 printed(const QString &out, const QString &label)

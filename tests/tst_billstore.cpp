@@ -5,7 +5,7 @@
 #include "bills/billmessages.h"
 #include "bills/receiptstore.h"
 #include "bills/salesbillstore.h"
-#include "data/accountcheck.h"
+#include "bills/accountcheck.h"
 #include "data/schema.h"
 #include "testdb.h"
 

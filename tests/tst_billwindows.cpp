@@ -599,7 +599,7 @@ void TstBillWindows::deleteLineRules_data()
     QTest::newRow("no such line") << "draft" << 7 << QString() << 2;
     QTest::newRow("approved bill") << "approved" << 1 << BillMessages::ApprovedCannotEdit << 2;
     QTest::newRow("bill of the other kind") << "return" << 1 << BillMessages::NotFound << 2;
-    QTest::newRow("last line") << "single" << 1 << QString() << 0;
+    QTest::newRow("last line") << "single" << 1 << BillMessages::LastLineCannotDelete << 1;
 }
 
 void TstBillWindows::deleteLineRules()
@@ -628,13 +628,8 @@ void TstBillWindows::deleteLineRules()
     const SalesTotals sum = SalesBill::sumLines(bill->lines);
     QCOMPARE(bill->BillMoney, sum.BillMoney);
     QCOMPARE(bill->BillQty, sum.BillQty);
-    if (state == QLatin1String("single")) {
-        QVERIFY(totals);
-        QVERIFY(*totals == SalesTotals{});
-        QVERIFY2(bill->IsOver, "a bill asking for nothing is settled");
-    } else {
-        QVERIFY(!totals);
-    }
+    // Only the refusals and the missing line come here: none of them wrote anything.
+    QVERIFY(!totals);
 }
 
 // --- checks --------------------------------------------------------------------------------------------

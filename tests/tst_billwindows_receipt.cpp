@@ -518,7 +518,7 @@ void TstBillWindowsReceipt::deleteReceiptLineRules_data()
     QTest::addColumn<int>("linesLeft");
     QTest::newRow("approved receipt") << true << 1 << BillMessages::ApprovedCannotEdit << 1;
     QTest::newRow("no such line") << false << 5 << QString() << 1;
-    QTest::newRow("last line") << false << 1 << QString() << 0;
+    QTest::newRow("last line") << false << 1 << BillMessages::LastLineCannotDelete << 1;
 }
 
 void TstBillWindowsReceipt::deleteReceiptLineRules()

@@ -8,20 +8,11 @@
 
 namespace {
 
-struct Result
-{
-    int code;
-    QString out;
-    QString err;
-};
+using Result = CliResult;
 
 Result cli(const TestHome &home, const QStringList &args)
 {
-    QProcess p;
-    p.start(builtProgram(QStringLiteral("salesledger-cli")), QStringList{QStringLiteral("--home"), home.path()} + args);
-    if (!p.waitForFinished(60000))
-        return {-1, {}, QStringLiteral("timed out")};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return runCli(home, args);
 }
 
 }
@@ -110,6 +101,7 @@ void TstCli::checkReportsViolations()
 void TstCli::infoPrintsTheContext()
 {
     TestHome home;
+    QCOMPARE(cli(home, {QStringLiteral("init")}).code, 0);
     home.writeFile(QStringLiteral("SysSet.ini"), "[FloatSet]\nMoneySet=0.000\n[SysSet]\nFontSize=12\n");
     const Result r = cli(home, {QStringLiteral("info")});
     QCOMPARE(r.code, 0);

@@ -11,20 +11,11 @@
 
 namespace {
 
-struct Result
-{
-    int code;
-    QString out;
-    QString err;
-};
+using Result = CliResult;
 
 Result cli(const TestHome &home, const QStringList &args)
 {
-    QProcess p;
-    p.start(builtProgram(QStringLiteral("salesledger-cli")), QStringList{QStringLiteral("--home"), home.path()} + args);
-    if (!p.waitForFinished(60000))
-        return {-1, {}, QStringLiteral("timed out")};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return runCli(home, args);
 }
 
 QString pdfText(const QString &path)

@@ -5,7 +5,7 @@
 #include "app/error.h"
 #include "app/programhome.h"
 #include "app/startup.h"
-#include "data/accountcheck.h"
+#include "bills/accountcheck.h"
 #include "data/accountsetfactory.h"
 #include "data/homesetup.h"
 #include "data/datamodule.h"

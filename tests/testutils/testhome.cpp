@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QtTest>
 
 TestHome::TestHome()
@@ -33,4 +34,13 @@ QString builtProgram(const QString &name)
 {
     const QString dir = qEnvironmentVariable("SALESLEDGER_BIN_DIR");
     return (dir.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../bin") : dir) + u'/' + name;
+}
+
+CliResult runCli(const TestHome &home, const QStringList &args, int timeoutMs)
+{
+    QProcess p;
+    p.start(builtProgram(QStringLiteral("salesledger-cli")), QStringList{QStringLiteral("--home"), home.path()} + args);
+    if (!p.waitForFinished(timeoutMs))
+        return {-1, {}, QStringLiteral("timed out")};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }

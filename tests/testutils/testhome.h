@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 /** A fresh, empty program home for one test; removed afterwards. */
@@ -21,3 +22,14 @@ private:
 
 /** Path of a built program (salesledger-cli, ...). */
 QString builtProgram(const QString &name);
+
+/** What a run of salesledger-cli printed and returned. */
+struct CliResult
+{
+    int code;
+    QString out;
+    QString err;
+};
+
+/** Runs `salesledger-cli --home HOME ARGS` and waits for it; code -1 when it did not end in time. */
+CliResult runCli(const TestHome &home, const QStringList &args, int timeoutMs = 300000);

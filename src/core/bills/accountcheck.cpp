@@ -1,11 +1,11 @@
 #include "accountcheck.h"
 
 #include "app/money.h"
-#include "billcodes.h"
-#include "bills/billcalc.h"
-#include "bills/billtypes.h"
-#include "database.h"
-#include "schema.h"
+#include "data/billcodes.h"
+#include "billcalc.h"
+#include "billtypes.h"
+#include "data/database.h"
+#include "data/schema.h"
 
 #include <QHash>
 #include <QSet>
