@@ -106,6 +106,7 @@ private slots:
     void newBillButtonStartsAgain();
     void clearingAndAddingRows();
     void copyGridAsTabSeparatedText();
+    void printing_data();
     void printing();
     void deniedButtonsStayDisabled();
 
@@ -1100,22 +1101,69 @@ void TstBillWindows::copyGridAsTabSeparatedText()
     }));
 }
 
+void TstBillWindows::printing_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("printKind");
+    QTest::addColumn<QString>("via");
+    // The delivery-note dialog offers the templates; a return bill has one fixed template.
+    QTest::newRow("shipment, button") << int(BillKind::Shipment) << "TfrmBillReport" << "" << "btnPrint";
+    QTest::newRow("shipment, menu") << int(BillKind::Shipment) << "TfrmBillReport" << "" << "mmPrint";
+    QTest::newRow("return, button") << int(BillKind::Return) << "TfrmReport" << "btSXTH" << "btnPrint";
+    QTest::newRow("return, menu") << int(BillKind::Return) << "TfrmReport" << "btSXTH" << "mmPrint";
+}
+
 void TstBillWindows::printing()
 {
-    TfrmSXCHBill w;
+    QFETCH(int, kind);
+    QFETCH(QString, dialog);
+    QFETCH(QString, printKind);
+    QFETCH(QString, via);
+    const auto press = [&via](QWidget *w) {
+        if (via.startsWith(QLatin1String("mm")))
+            trigger(w, via);
+        else
+            click(w, via);
+    };
+
+    std::unique_ptr<TfrmSalesBillInput> w;
+    if (BillKind(kind) == BillKind::Shipment)
+        w = std::make_unique<TfrmSXCHBill>();
+    else
+        w = std::make_unique<TfrmSHTHBill>();
     QString code;
-    QVERIFY(withWindow(w, [&] { w.AddRecord(); }, [&] {
-        click(&w, QStringLiteral("btnPrint"));
+    QVERIFY(withWindow(*w, [&] { w->AddRecord(); }, [&] {
+        // Unsaved, the bill cannot be printed: its code is only a preview.
+        const ShownPrint unsaved = printThroughDialogs([&] { press(w.get()); });
+        QVERIFY2(unsaved.dialog.isEmpty(), qPrintable(unsaved.dialog));
         QCOMPARE(m_rec->lastText(), BillWindowMessages::PrintNotFound);
-        QVERIFY(printed().isEmpty());
-        child<QLineEdit>(&w, QStringLiteral("edtCustomName"))->setText(kCustomer);
-        scan(&w, kSnCola);
-        click(&w, QStringLiteral("btnSave"));
-        code = w.storedCode();
-        // The real print dialog, once linked, is closed by the driver.
-        ModalDriver<QDialog> driver([](QDialog *) {});
-        trigger(&w, QStringLiteral("mmPrint"));
-        QVERIFY(printed() == QStringList{QStringLiteral("SXCH:") + code} || driver.ran());
+        child<QLineEdit>(w.get(), QStringLiteral("edtCustomName"))->setText(kCustomer);
+        scan(w.get(), kSnCola);
+        click(w.get(), QStringLiteral("btnSave"));
+        code = w->storedCode();
+        QVERIFY(!code.isEmpty());
+        m_rec->clear();
+        const ShownPrint shown = printThroughDialogs([&] { press(w.get()); });
+        QCOMPARE(shown.dialog, dialog);
+        QCOMPARE(shown.kind, printKind);
+        QCOMPARE(shown.billCode, code);
+        QCOMPARE(m_rec->count(), 0);
+    }));
+    // The window printed through the dialogs only, never the recording seam.
+    QVERIFY(printed().isEmpty());
+
+    // A stored bill opened for reading prints the same way.
+    std::unique_ptr<TfrmSalesBillInput> v;
+    if (BillKind(kind) == BillKind::Shipment)
+        v = std::make_unique<TfrmSXCHBill>();
+    else
+        v = std::make_unique<TfrmSHTHBill>();
+    QVERIFY(withWindow(*v, [&] { v->ViewRecord(code); }, [&] {
+        const ShownPrint shown = printThroughDialogs([&] { press(v.get()); });
+        QCOMPARE(shown.dialog, dialog);
+        QCOMPARE(shown.kind, printKind);
+        QCOMPARE(shown.billCode, code);
     }));
 }
 

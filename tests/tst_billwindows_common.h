@@ -4,7 +4,9 @@
 // user types into it, and a fake of the print entry points.
 
 #include "bills/windows/billgrid.h"
+#include "reports/billreport.h"
 #include "reports/printentry.h"
+#include "reports/reportoutput.h"
 #include "modaldriver.h"
 
 #include <QAction>
@@ -84,6 +86,39 @@ inline void type(BillGrid *grid, int row, int column, const QString &value)
 inline void select(BillGrid *grid, int row, int column)
 {
     grid->setCurrentIndex(grid->model()->index(row, column));
+}
+
+/** The print dialog a command opened: its class, print kind ("btSXTH"; empty for the delivery notes) and bill. */
+struct ShownPrint
+{
+    QString dialog;
+    QString kind;
+    QString billCode;
+};
+
+/**
+ * Runs `press` with the real print dialogs in place of the recording seam and
+ * tells which dialog came up for which bill; an empty dialog when none did.
+ */
+inline ShownPrint printThroughDialogs(const std::function<void()> &press)
+{
+    ShownPrint shown;
+    PrintEntry::Seam recording = PrintEntry::installSeam({});
+    {
+        ModalDriver<QDialog> driver([&shown](QDialog *d) {
+            if (auto *notes = qobject_cast<TfrmBillReport *>(d)) {
+                shown = {QStringLiteral("TfrmBillReport"), QString(), notes->billCode()};
+            } else if (auto *output = qobject_cast<TfrmReport *>(d)) {
+                shown = {QStringLiteral("TfrmReport"), PrintKinds::name(output->kind()),
+                         output->data().master.value(QStringLiteral("BillCode")).toString().trimmed()};
+            } else {
+                shown.dialog = QString::fromLatin1(d->metaObject()->className());
+            }
+        });
+        press();
+    }
+    PrintEntry::installSeam(std::move(recording));
+    return shown;
 }
 
 /** Scans a bar code into the window's barcode field. */

@@ -615,15 +615,26 @@ void TstBillWindowsReceipt::printing()
     const QString receipt = storeReceipt(partner, {{a, QStringLiteral("10")}});
     TfrmSXSKBill w;
     QVERIFY(withWindow(w, [&] { w.ViewRecord(receipt); }, [&] {
-        ModalDriver<QDialog> driver([](QDialog *) {});
-        click(&w, QStringLiteral("btnPrint"));
-        QVERIFY(printed() == QStringList{QStringLiteral("SXSK:") + receipt} || driver.ran());
+        for (const char *via : {"btnPrint", "mmPrint"}) {
+            const ShownPrint shown = printThroughDialogs([&] {
+                if (via[0] == 'm')
+                    trigger(&w, QLatin1String(via));
+                else
+                    click(&w, QLatin1String(via));
+            });
+            QCOMPARE(shown.dialog, QStringLiteral("TfrmReport"));
+            QCOMPARE(shown.kind, QStringLiteral("btSXSK"));
+            QCOMPARE(shown.billCode, receipt);
+        }
+        QCOMPARE(m_rec->count(), 0);
     }));
     TfrmSXSKBill n;
     QVERIFY(withWindow(n, [&] { n.AddRecord(); }, [&] {
-        click(&n, QStringLiteral("btnPrint"));
+        const ShownPrint unsaved = printThroughDialogs([&] { click(&n, QStringLiteral("btnPrint")); });
+        QVERIFY2(unsaved.dialog.isEmpty(), qPrintable(unsaved.dialog));
         QCOMPARE(m_rec->lastText(), BillWindowMessages::PrintNotFound);
     }));
+    QVERIFY(printed().isEmpty());
 }
 
 QTEST_MAIN(TstBillWindowsReceipt)
