@@ -10,6 +10,7 @@
 #include "bills/salesbillstore.h"
 #include "bills/windows/shthbill.h"
 #include "bills/windows/sxchbill.h"
+#include "bills/windows/sxskbill.h"
 #include "data/database.h"
 #include "data/sqllistmodel.h"
 #include "masterdata/customerstore.h"
@@ -103,6 +104,10 @@ private slots:
     void enterWalksTheShipmentGrid();
     void headerPickButtons();
     void priceHistory();
+    void emptyMasterDataAsksToAddOne_data();
+    void emptyMasterDataAsksToAddOne();
+    void approvalFailsWhenApprovedMeanwhile_data();
+    void approvalFailsWhenApprovedMeanwhile();
     void newBillButtonStartsAgain();
     void clearingAndAddingRows();
     void copyGridAsTabSeparatedText();
@@ -113,10 +118,15 @@ private slots:
 private:
     const Database &db() { return m_session->db(); }
     QString storeBill(BillKind kind, const QList<StoredLine> &lines, bool approve = false);
+    // The master data every case starts with; a case that empties a table puts its rows back.
+    void addProducts();
+    void addPartners();
+    void addHandlers();
     int billCount();
 
     std::unique_ptr<TestSession> m_session;
     std::unique_ptr<MessageRecorder> m_rec;
+    int m_drinks = 0;
 };
 
 void TstBillWindows::initTestCase()
@@ -125,7 +135,18 @@ void TstBillWindows::initTestCase()
     QApplication::setQuitOnLastWindowClosed(false);
     m_session = std::make_unique<TestSession>();
 
-    const int drinks = ProductClassStore(db()).addChild(0, QStringLiteral("饮料"), kOper);
+    addProducts();
+    addPartners();
+    addHandlers();
+    m_session->ctx().DefaultEmp = QStringLiteral("张三");
+    // The worked examples are given with two decimals everywhere; a fresh install shows whole quantities.
+    m_session->ctx().CountSet = QStringLiteral("0.00");
+}
+
+void TstBillWindows::addProducts()
+{
+    if (m_drinks == 0)
+        m_drinks = ProductClassStore(db()).addChild(0, QStringLiteral("饮料"), kOper);
     struct P { const char *code, *name, *sn, *price, *kg, *dw, *note; };
     const P products[] = {
         {"SP01", "可乐", "6900000000011", "12.5", "330ml", "罐", "冷藏"},
@@ -142,10 +163,13 @@ void TstBillWindows::initTestCase()
         sp.SpKg = QString::fromUtf8(p.kg);
         sp.SpDw = QString::fromUtf8(p.dw);
         sp.SpNote = QString::fromUtf8(p.note);
-        sp.SpClass = drinks;
+        sp.SpClass = m_drinks;
         store.insert(sp, kOper);
     }
+}
 
+void TstBillWindows::addPartners()
+{
     const CustomerStore customers(db());
     ZlCustom c;
     c.CusCode = QStringLiteral("KH001");
@@ -160,15 +184,15 @@ void TstBillWindows::initTestCase()
     c.CusMan = QStringLiteral("李师傅");
     c.CusPhone = QStringLiteral("13900000000");
     customers.insert(c, kOper);
+}
 
+void TstBillWindows::addHandlers()
+{
     ZlEmployee e;
     e.EmpCode = QStringLiteral("E01");
     e.EmpName = QStringLiteral("张三");
     e.EmpInDate = QDate(2020, 1, 1);
     EmployeeStore(db()).insert(e, kOper);
-    m_session->ctx().DefaultEmp = QStringLiteral("张三");
-    // The worked examples are given with two decimals everywhere; a fresh install shows whole quantities.
-    m_session->ctx().CountSet = QStringLiteral("0.00");
 }
 
 void TstBillWindows::cleanupTestCase()
@@ -1017,6 +1041,150 @@ void TstBillWindows::priceHistory()
         QCOMPARE(g->text(0, 9), QStringLiteral("23.04"));
         QCOMPARE(text(&w, QStringLiteral("edtMoney")), QStringLiteral("23.04"));
     }));
+}
+
+// --- master data missing, approval refused by the store ----------------------------------------------
+
+void TstBillWindows::emptyMasterDataAsksToAddOne_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("table");    // emptied for the case
+    QTest::addColumn<QString>("control");  // pressed ("mm..." items are triggered)
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QStringList>("opened"); // the modal windows that come up, in order
+    QTest::addColumn<QString>("field");    // the field the picker fills, empty when the picker fills the grid
+    QTest::addColumn<QString>("fieldAfter");
+
+    struct Case
+    {
+        const char *name, *window, *table, *control;
+        QString question;
+        QStringList opened;
+        const char *field;
+    };
+    const QString handlers = BillWindowMessages::NoHandlers, partners = BillWindowMessages::NoPartners,
+                  products = BillWindowMessages::NoProducts;
+    const Case cases[] = {
+        {"shipment, handler", "shipment", "ZlEmployee", "btnEmp", handlers, {"TfrmEditEmployee", "TfrmSelectEmp"}, "edtEmp"},
+        {"shipment, customer", "shipment", "ZlCustom", "btnCustomName", partners, {"TfrmEditCustom", "TfrmSelectCustom"},
+         "edtCustomName"},
+        {"shipment, product by menu", "shipment", "ZlSpInfo", "mmAddSp", products, {"TfrmEditSp", "TfrmSelectSp"}, ""},
+        {"return, handler", "return", "ZlEmployee", "btnEmp", handlers, {"TfrmEditEmployee", "TfrmSelectEmp"}, "edtEmp"},
+        {"return, customer", "return", "ZlCustom", "btnCustomName", partners, {"TfrmEditCustom", "TfrmSelectCustom"},
+         "edtCustomName"},
+        {"return, product by the grid's button", "return", "ZlSpInfo", "btnSelectSP", products,
+         {"TfrmEditSp", "TfrmSelectSp"}, ""},
+        {"receipt, handler", "receipt", "ZlEmployee", "btnEmp", handlers, {"TfrmEditEmployee", "TfrmSelectEmp"}, "edtEmp"},
+        {"receipt, customer", "receipt", "ZlCustom", "btnCustomName", partners, {"TfrmEditCustom", "TfrmSelectCustom"},
+         "edtCustomName"},
+    };
+    for (const Case &c : cases) {
+        const QByteArray name(c.name);
+        // Yes: the editor for a first record, then the picker (left here without a choice, which empties the field).
+        QTest::newRow(name + ", yes") << c.window << c.table << c.control << c.question << true << c.opened << c.field
+                                      << "";
+        // No: nothing opens and the field keeps what it had.
+        QTest::newRow(name + ", no") << c.window << c.table << c.control << c.question << false << QStringList()
+                                     << c.field << "kept";
+    }
+}
+
+void TstBillWindows::emptyMasterDataAsksToAddOne()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, table);
+    QFETCH(QString, control);
+    QFETCH(QString, question);
+    QFETCH(bool, yes);
+    QFETCH(QStringList, opened);
+    QFETCH(QString, field);
+    QFETCH(QString, fieldAfter);
+
+    db().run(QStringLiteral("DELETE FROM ") + table);
+    const auto restore = qScopeGuard([this, table] {
+        db().run(QStringLiteral("DELETE FROM ") + table);
+        if (table == QLatin1String("ZlEmployee"))
+            addHandlers();
+        else if (table == QLatin1String("ZlCustom"))
+            addPartners();
+        else
+            addProducts();
+    });
+
+    std::unique_ptr<TfrmBaseBillInput> w;
+    if (window == QLatin1String("shipment"))
+        w = std::make_unique<TfrmSXCHBill>();
+    else if (window == QLatin1String("return"))
+        w = std::make_unique<TfrmSHTHBill>();
+    else
+        w = std::make_unique<TfrmSXSKBill>();
+    QVERIFY(withWindow(*w, [&] { w->AddRecord(); }, [&] {
+        QLineEdit *edit = field.isEmpty() ? nullptr : child<QLineEdit>(w.get(), field);
+        if (edit)
+            edit->setText(QStringLiteral("E00)之前的"));
+        select(w->grid(), 0, 1);
+        m_rec->answerNext(yes);
+        ModalLog modals;
+        if (control.startsWith(QLatin1String("mm")))
+            trigger(w.get(), control);
+        else
+            child<QAbstractButton>(w.get(), control)->click();
+        QCOMPARE(modals.seen(), opened);
+        QCOMPARE(m_rec->count(), 1);
+        QCOMPARE(m_rec->last().kind, MessageBoxSeam::Kind::Question);
+        QCOMPARE(m_rec->lastText(), question);
+        QCOMPARE(m_rec->lastTitle(), QStringLiteral("系统询问"));
+        if (edit)
+            QCOMPARE(edit->text(), fieldAfter.isEmpty() ? QString() : QStringLiteral("E00)之前的"));
+        QVERIFY(w->grid()->isRowEmpty(0));
+    }));
+}
+
+void TstBillWindows::approvalFailsWhenApprovedMeanwhile_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("new shipment bill") << int(BillKind::Shipment) << false;
+    QTest::newRow("opened shipment bill") << int(BillKind::Shipment) << true;
+    QTest::newRow("new return bill") << int(BillKind::Return) << false;
+    QTest::newRow("opened return bill") << int(BillKind::Return) << true;
+}
+
+void TstBillWindows::approvalFailsWhenApprovedMeanwhile()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, edit);
+    const BillKind k = BillKind(kind);
+    const SalesBillStore store(db(), k);
+    const QString stored = storeBill(k, {{QStringLiteral("SP01"), QStringLiteral("1"), QStringLiteral("5")}});
+
+    std::unique_ptr<TfrmSalesBillInput> w;
+    if (k == BillKind::Shipment)
+        w = std::make_unique<TfrmSXCHBill>();
+    else
+        w = std::make_unique<TfrmSHTHBill>();
+    QString code;
+    QVERIFY(withWindow(*w, [&] { edit ? w->EditRecord(stored) : w->AddRecord(); }, [&] {
+        if (!edit) {
+            child<QLineEdit>(w.get(), QStringLiteral("edtCustomName"))->setText(kCustomer);
+            scan(w.get(), kSnCola);
+        }
+        click(w.get(), QStringLiteral("btnSave"));
+        QCOMPARE(m_rec->lastText(), BillWindowMessages::SavedDraft);
+        code = w->storedCode();
+        // The list (or another client) approves the bill while the window is still open.
+        store.approve(code, QStringLiteral("别人"));
+        m_rec->clear();
+        click(w.get(), QStringLiteral("btnSh"));
+        QCOMPARE(m_rec->count(), 2);
+        QCOMPARE(m_rec->messages().at(0).kind, MessageBoxSeam::Kind::Warning);
+        QCOMPARE(m_rec->messages().at(0).text, BillMessages::AlreadyApproved);
+        QCOMPARE(m_rec->last().kind, MessageBoxSeam::Kind::Error);
+        QCOMPARE(m_rec->lastText(), BillWindowMessages::ApproveFailed);
+        QCOMPARE(m_rec->lastTitle(), QStringLiteral("错误提示"));
+    }));
+    QCOMPARE(store.load(code)->SHMan, QStringLiteral("别人"));
 }
 
 // --- the new-bill button, rows, copying, printing, rights --------------------------------------------

@@ -11,7 +11,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
@@ -87,6 +89,43 @@ inline void select(BillGrid *grid, int row, int column)
 {
     grid->setCurrentIndex(grid->model()->index(row, column));
 }
+
+/**
+ * While it lives, closes every modal window that comes up over the one active
+ * when it was made, and keeps their class names in the order they came.
+ */
+class ModalLog
+{
+public:
+    ModalLog()
+        : m_base(QApplication::activeModalWidget())
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal == m_base)
+                return;
+            if (modal != m_last) {
+                m_last = modal;
+                m_seen << QString::fromLatin1(modal->metaObject()->className());
+            }
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        m_timer.start(10);
+    }
+    ModalLog(const ModalLog &) = delete;
+    ModalLog &operator=(const ModalLog &) = delete;
+
+    const QStringList &seen() const { return m_seen; }
+
+private:
+    QTimer m_timer;
+    QPointer<QWidget> m_base;
+    QPointer<QWidget> m_last;
+    QStringList m_seen;
+};
 
 /** The print dialog a command opened: its class, print kind ("btSXTH"; empty for the delivery notes) and bill. */
 struct ShownPrint

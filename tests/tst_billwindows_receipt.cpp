@@ -71,6 +71,8 @@ private slots:
     void deleteReceiptLineRules();
     void malformedAmountRefusedNamingTheRow();
     void viewModeWritesNothing();
+    void approvalFailsWhenApprovedMeanwhile_data();
+    void approvalFailsWhenApprovedMeanwhile();
     void printing();
 
 private:
@@ -422,11 +424,11 @@ void TstBillWindowsReceipt::pickingAsksForAFirstProduct()
         select(w.grid(), 0, 1);
         m_rec->answerNext(add);
         // Yes opens the product editor; it is closed here without adding.
-        ModalDriver<QDialog> editor([](QDialog *) {});
+        ModalLog modals;
         trigger(&w, QStringLiteral("mmAddSp"));
         QCOMPARE(m_rec->messages().first().text, BillWindowMessages::NoProducts);
         QCOMPARE(m_rec->messages().first().kind, MessageBoxSeam::Kind::Question);
-        QCOMPARE(editor.ran(), add);
+        QCOMPARE(modals.seen(), add ? QStringList{QStringLiteral("TfrmEditSp")} : QStringList());
         if (add) {
             // The picking goes on: the next step wants a customer.
             QCOMPARE(m_rec->count(), 2);
@@ -606,6 +608,52 @@ void TstBillWindowsReceipt::viewModeWritesNothing()
     QCOMPARE(after->LastDate, before->LastDate);
     QVERIFY(!after->IsSH);
     QCOMPARE(received(a), Money());
+}
+
+void TstBillWindowsReceipt::approvalFailsWhenApprovedMeanwhile_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("new receipt") << false;
+    QTest::newRow("opened receipt") << true;
+}
+
+void TstBillWindowsReceipt::approvalFailsWhenApprovedMeanwhile()
+{
+    QFETCH(bool, edit);
+    const QString partner = newCustomer();
+    const QString shipment = bill(BillKind::Shipment, partner, QStringLiteral("40"));
+    const QString stored = storeReceipt(partner, {{shipment, QStringLiteral("15")}});
+
+    TfrmSXSKBill w;
+    QString code;
+    QVERIFY(withWindow(w, [&] { edit ? w.EditRecord(stored) : w.AddRecord(); }, [&] {
+        if (!edit) {
+            child<QLineEdit>(&w, QStringLiteral("edtCustomName"))->setText(partner);
+            select(w.grid(), 0, 1);
+            ModalDriver<TfrmSelectBill> driver([&](TfrmSelectBill *p) { chooseBill(p, shipment); });
+            trigger(&w, QStringLiteral("mmAddSp"));
+            QVERIFY(driver.ran());
+            w.grid()->setText(0, 6, QStringLiteral("10"));
+        }
+        click(&w, QStringLiteral("btnSave"));
+        QCOMPARE(m_rec->lastText(), BillWindowMessages::SavedDraft);
+        code = w.storedCode();
+        // The receipt list approves it while the window is still open.
+        ReceiptStore(db()).approve(code, QStringLiteral("别人"));
+        const Money after = received(shipment);
+        m_rec->clear();
+        click(&w, QStringLiteral("btnSh"));
+        QCOMPARE(m_rec->count(), 2);
+        QCOMPARE(m_rec->messages().at(0).kind, MessageBoxSeam::Kind::Error);
+        QCOMPARE(m_rec->messages().at(0).text, BillMessages::AlreadyApproved);
+        QCOMPARE(m_rec->last().kind, MessageBoxSeam::Kind::Error);
+        QCOMPARE(m_rec->lastText(), BillWindowMessages::ApproveFailed);
+        QCOMPARE(m_rec->lastTitle(), QStringLiteral("错误提示"));
+        // Applied once, by the approval that won.
+        QCOMPARE(received(shipment), after);
+    }));
+    QCOMPARE(received(shipment), edit ? Money::fromInt(15) : Money::fromInt(10));
+    QCOMPARE(ReceiptStore(db()).load(code)->SHMan, QStringLiteral("别人"));
 }
 
 void TstBillWindowsReceipt::printing()
