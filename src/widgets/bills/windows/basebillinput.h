@@ -72,9 +72,13 @@ public:
 
     /** A new bill, shown modally. */
     virtual void AddRecord();
-    /** The stored bill `ABillCode`, to change; shown modally. */
+    /**
+     * The stored bill `ABillCode`, to change; shown modally. A bill that is
+     * gone is told and not shown; one that cannot be read throws SalesError
+     * before anything is shown.
+     */
     virtual void EditRecord(const QString &ABillCode);
-    /** The stored bill `ABillCode`, read-only; shown modally. */
+    /** The stored bill `ABillCode`, read-only; shown modally. Failures as EditRecord. */
     virtual void ViewRecord(const QString &ABillCode);
 
 protected:
@@ -104,7 +108,10 @@ protected:
     virtual void pickIntoGrid() {}
     /** A cell became current: the framework has placed the picker button. */
     virtual void cellSelected(int row, int column);
-    /** The loaded bill's header and lines into the window; false when there is no such bill (shown). */
+    /**
+     * The loaded bill's header and lines into the window; false when there is
+     * no such bill (shown). Throws SalesError when the bill cannot be read.
+     */
     virtual bool loadBill(const QString &code) = 0;
 
     /**

@@ -280,13 +280,8 @@ bool TfrmSalesBillInput::NewBill()
 
 bool TfrmSalesBillInput::loadBill(const QString &code)
 {
-    std::optional<SalesBill> bill;
-    try {
-        bill = SalesBillStore(Session::db(), billKind()).load(code);
-    } catch (const SalesError &e) {
-        ShowErrorBox(e.message());
-        return false;
-    }
+    // A failure to read goes to the caller: the list says the window could not be opened, and why.
+    const std::optional<SalesBill> bill = SalesBillStore(Session::db(), billKind()).load(code);
     if (!bill) {
         ShowWarnBox(BillMessages::NotFound);
         return false;

@@ -141,13 +141,8 @@ bool TfrmSXSKBill::NewBill()
 
 bool TfrmSXSKBill::loadBill(const QString &code)
 {
-    std::optional<ReceiptBill> bill;
-    try {
-        bill = ReceiptStore(Session::db()).load(code);
-    } catch (const SalesError &e) {
-        ShowErrorBox(LoadFailed + e.message());
-        return false;
-    }
+    // A failure to read goes to the caller: the list says the window could not be opened, and why.
+    const std::optional<ReceiptBill> bill = ReceiptStore(Session::db()).load(code);
     if (!bill) {
         ShowErrorBox(LoadFailed);
         return false;
