@@ -109,6 +109,8 @@ private slots:
     void approvalFailsWhenApprovedMeanwhile_data();
     void approvalFailsWhenApprovedMeanwhile();
     void newBillButtonStartsAgain();
+    void newBillKeepsSettlementAndDelivery_data();
+    void newBillKeepsSettlementAndDelivery();
     void clearingAndAddingRows();
     void copyGridAsTabSeparatedText();
     void printing_data();
@@ -1212,6 +1214,51 @@ void TstBillWindows::newBillButtonStartsAgain()
         QCOMPARE(m_rec->lastText(), BillWindowMessages::NotSavedYet);
         QVERIFY(!SalesBillStore(db(), BillKind::Shipment).load(first)->IsSH);
     }));
+}
+
+void TstBillWindows::newBillKeepsSettlementAndDelivery_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("shipment") << int(BillKind::Shipment);
+    QTest::newRow("return") << int(BillKind::Return);
+}
+
+void TstBillWindows::newBillKeepsSettlementAndDelivery()
+{
+    QFETCH(int, kind);
+    const BillKind k = BillKind(kind);
+    std::unique_ptr<TfrmSalesBillInput> w;
+    if (k == BillKind::Shipment)
+        w = std::make_unique<TfrmSXCHBill>();
+    else
+        w = std::make_unique<TfrmSHTHBill>();
+    QStringList codes;
+    QVERIFY(withWindow(*w, [&] { w->AddRecord(); }, [&] {
+        // A clerk enters several bills in a row, all paid and delivered the same way.
+        child<QLineEdit>(w.get(), QStringLiteral("edtMoneyType"))->setText(QStringLiteral("月结"));
+        child<QLineEdit>(w.get(), QStringLiteral("edtShType"))->setText(QStringLiteral("送货上门"));
+        for (const QString &sn : {kSnCola, kSnJuice}) {
+            child<QLineEdit>(w.get(), QStringLiteral("edtCustomName"))->setText(kCustomer);
+            child<QLineEdit>(w.get(), QStringLiteral("edtDBillCode"))->setText(QStringLiteral("DD-") + sn);
+            scan(w.get(), sn);
+            click(w.get(), QStringLiteral("btnSave"));
+            QCOMPARE(m_rec->lastText(), BillWindowMessages::SavedDraft);
+            codes << w->storedCode();
+            click(w.get(), QStringLiteral("btnAdd"));
+            QCOMPARE(text(w.get(), QStringLiteral("edtMoneyType")), QStringLiteral("月结"));
+            QCOMPARE(text(w.get(), QStringLiteral("edtShType")), QStringLiteral("送货上门"));
+            // Everything that belongs to one bill starts empty.
+            QVERIFY(text(w.get(), QStringLiteral("edtCustomName")).isEmpty());
+            QVERIFY(text(w.get(), QStringLiteral("edtDBillCode")).isEmpty());
+            QVERIFY(w->grid()->isRowEmpty(0));
+        }
+    }));
+    QCOMPARE(codes.size(), 2);
+    for (const QString &code : codes) {
+        const auto bill = SalesBillStore(db(), k).load(code);
+        QCOMPARE(bill->MoneyType, QStringLiteral("月结"));
+        QCOMPARE(bill->ShType, QStringLiteral("送货上门"));
+    }
 }
 
 void TstBillWindows::clearingAndAddingRows()

@@ -262,8 +262,9 @@ bool TfrmSalesBillInput::NewBill()
         const NumberPatterns p = patterns();
         dDate->setDate(QDate::currentDate());
         edtCode->setText(SalesBillStore(Session::db(), billKind()).previewCode().trimmed());
+        // Settlement and delivery ways stay for the next bill: a clerk often enters several bills in a row.
         for (QLineEdit *e : {edtCustomName, edtDBillCode, edtCusAddr, edtCusMan, edtCusPhone, edtWLUnit, edtUnitMan,
-                             edtWLPhone, edtWLBillCode, edtRemark, edtFpCode, edtMoneyType, edtShType})
+                             edtWLPhone, edtWLBillCode, edtRemark, edtFpCode})
             e->clear();
         const QString zero = NumberFormat::format(Money(), p.money);
         for (QLineEdit *e : {edtWlMoney, edtMoney, edtYhMoney, edtYsMoney, edtGetedMoney})
