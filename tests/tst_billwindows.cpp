@@ -56,15 +56,6 @@ void pressEnter(BillGrid *grid)
     QTest::keyClick(target, Qt::Key_Return);
 }
 
-/** The picker's row for `key` made current and taken with "选中". */
-void choose(PickerDialog *picker, const QString &key)
-{
-    const int row = picker->model()->findRow(key);
-    QVERIFY2(row >= 0, qPrintable(key));
-    picker->grid()->setCurrentIndex(picker->model()->index(row, 0));
-    click(picker, QStringLiteral("btnSelect"));
-}
-
 } // namespace
 
 class TstBillWindows : public QObject
@@ -103,6 +94,8 @@ private slots:
     void customerAndCarrierButtons();
     void enterWalksTheShipmentGrid();
     void headerPickButtons();
+    void pickersOpenFromTheKeyboard_data();
+    void pickersOpenFromTheKeyboard();
     void priceHistory();
     void emptyMasterDataAsksToAddOne_data();
     void emptyMasterDataAsksToAddOne();
@@ -994,6 +987,56 @@ void TstBillWindows::headerPickButtons()
         }
         QVERIFY(text(&w, QStringLiteral("edtEmp")).isEmpty());
         QCOMPARE(m_rec->count(), 0);
+    }));
+}
+
+void TstBillWindows::pickersOpenFromTheKeyboard_data()
+{
+    QTest::addColumn<bool>("view");
+    QTest::addColumn<QString>("control"); // a field, or "strGrid" at row 1, column 1
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("opened"); // the picker that comes up; empty: none
+
+    const int none = Qt::NoModifier, alt = Qt::AltModifier;
+    QTest::newRow("handler, F4") << false << "edtEmp" << int(Qt::Key_F4) << none << "TfrmSelectEmp";
+    QTest::newRow("handler, Enter") << false << "edtEmp" << int(Qt::Key_Return) << none << "TfrmSelectEmp";
+    QTest::newRow("customer, Alt+Down") << false << "edtCustomName" << int(Qt::Key_Down) << alt << "TfrmSelectCustom";
+    QTest::newRow("carrier, Enter") << false << "edtWLUnit" << int(Qt::Key_Enter) << none << "TfrmSelectCustom";
+    QTest::newRow("settlement way, F4") << false << "edtMoneyType" << int(Qt::Key_F4) << none << "TfrmGroup";
+    // A field that takes typing keeps Enter.
+    QTest::newRow("settlement way, Enter") << false << "edtMoneyType" << int(Qt::Key_Return) << none << "";
+    QTest::newRow("customer, plain Down") << false << "edtCustomName" << int(Qt::Key_Down) << none << "";
+    QTest::newRow("grid, F4") << false << "strGrid" << int(Qt::Key_F4) << none << "TfrmSelectSp";
+    QTest::newRow("grid, Alt+Down") << false << "strGrid" << int(Qt::Key_Down) << alt << "TfrmSelectSp";
+    // A bill opened for reading picks nothing.
+    QTest::newRow("viewing: customer, F4") << true << "edtCustomName" << int(Qt::Key_F4) << none << "";
+    QTest::newRow("viewing: grid, F4") << true << "strGrid" << int(Qt::Key_F4) << none << "";
+}
+
+void TstBillWindows::pickersOpenFromTheKeyboard()
+{
+    QFETCH(bool, view);
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, opened);
+    QString code;
+    if (view)
+        code = storeBill(BillKind::Shipment, {{QStringLiteral("SP01"), QStringLiteral("1"), QStringLiteral("5")}});
+
+    TfrmSXCHBill w;
+    QVERIFY(withWindow(w, [&] { view ? w.ViewRecord(code) : w.AddRecord(); }, [&] {
+        QWidget *target = nullptr;
+        if (control == QLatin1String("strGrid")) {
+            select(w.grid(), 1, 1);
+            target = w.grid();
+        } else {
+            target = child<QLineEdit>(&w, control);
+        }
+        ModalLog modals;
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(modals.seen(), opened.isEmpty() ? QStringList() : QStringList{opened});
     }));
 }
 

@@ -3,7 +3,10 @@
 // What the bill window tests share: driving modal windows, the grid as a
 // user types into it, and a fake of the print entry points.
 
+#include "bills/pickers/pickerdialog.h"
+#include "bills/pickers/pickergrid.h"
 #include "bills/windows/billgrid.h"
+#include "data/sqllistmodel.h"
 #include "reports/billreport.h"
 #include "reports/printentry.h"
 #include "reports/reportoutput.h"
@@ -158,6 +161,15 @@ inline ShownPrint printThroughDialogs(const std::function<void()> &press)
     }
     PrintEntry::installSeam(std::move(recording));
     return shown;
+}
+
+/** The picker's row for `key` made current and taken with "选中". */
+inline void choose(PickerDialog *picker, const QString &key)
+{
+    const int row = picker->model()->findRow(key);
+    QVERIFY2(row >= 0, qPrintable(key));
+    picker->grid()->setCurrentIndex(picker->model()->index(row, 0));
+    click(picker, QStringLiteral("btnSelect"));
 }
 
 /** Scans a bar code into the window's barcode field. */

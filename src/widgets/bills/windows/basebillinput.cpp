@@ -40,6 +40,40 @@ QWidget *makeRow(QWidget *parent, const char *name, int height, QHBoxLayout *&la
     return w;
 }
 
+/**
+ * The keys of a field with a "..." button: F4 or Alt+Down presses the button,
+ * and so does Enter in a field that cannot be typed into.
+ */
+class PickKeys : public QObject
+{
+public:
+    PickKeys(QLineEdit *edit, QToolButton *button)
+        : QObject(edit), m_edit(edit), m_button(button)
+    {
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_edit || event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !(key->modifiers() & ~Qt::KeypadModifier) && m_edit->isReadOnly();
+        const bool open = (key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier)
+            || (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier);
+        if (!(enter || open) || !m_button->isEnabled())
+            return false;
+        m_button->click();
+        return true;
+    }
+
+private:
+    QLineEdit *m_edit;
+    QToolButton *m_button;
+};
+
 QToolButton *floatingButton(QWidget *parent, const char *name)
 {
     auto *b = new QToolButton(parent);
@@ -156,6 +190,8 @@ TfrmBaseBillInput::TfrmBaseBillInput(BillKind kind, QWidget *parent, SqlListMode
     connect(strGrid, &BillGrid::cellSelected, this, [this](int row, int col) { cellSelected(row, col); });
     connect(strGrid, &BillGrid::viewScrolled, this, &TfrmBaseBillInput::placeFloatingButtons);
     connect(strGrid, &QAbstractItemView::doubleClicked, this, &TfrmBaseBillInput::gridDoubleClicked);
+    connect(strGrid, &BillGrid::pickRequested, this,
+            [this](int row, int column) { gridDoubleClicked(strGrid->model()->index(row, column)); });
     connect(strGrid, &QAbstractItemView::clicked, this, [this] { Recompute(); });
     connect(strGrid, &BillGrid::cellEdited, this, [this] { Recompute(); });
 
@@ -549,6 +585,9 @@ QWidget *TfrmBaseBillInput::withButton(QLineEdit *edit, QToolButton *button)
     button->setParent(cell);
     row->addWidget(edit, 1);
     row->addWidget(button);
+    // The button takes no focus: the field opens its picker from the keyboard.
+    new PickKeys(edit, button);
+    button->setToolTip(QStringLiteral("选择（F4）"));
     return cell;
 }
 

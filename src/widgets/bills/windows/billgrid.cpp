@@ -451,6 +451,13 @@ void BillGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
 
 void BillGrid::keyPressEvent(QKeyEvent *event)
 {
+    if ((event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier)
+        || (event->key() == Qt::Key_Down && event->modifiers() == Qt::AltModifier)) {
+        event->accept();
+        if (currentIndex().isValid())
+            Q_EMIT pickRequested(currentRow(), currentColumn());
+        return;
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_enterNavigation) {
         event->accept();
         reportEnter();

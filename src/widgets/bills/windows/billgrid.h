@@ -98,6 +98,8 @@ Q_SIGNALS:
     /** A cell became current (also by the program). */
     void cellSelected(int row, int column);
     void enterPressed(int row, int column);
+    /** F4 or Alt+Down on a cell: the keyboard's way to the picker of that cell. */
+    void pickRequested(int row, int column);
     /** The cells moved under the viewport: floating controls follow. */
     void viewScrolled();
 

@@ -279,7 +279,31 @@ void TfrmSXSKBill::customerButtonClick()
     }
     TfrmSelectCustom picker(this);
     picker.exec();
-    edtCustomName->setText(picker.GetCusCode());
+    const QString chosen = picker.GetCusCode().trimmed();
+    if (hasPickedBills()) {
+        // A receipt pays one customer's bills: the picked lines go with the customer they belong to.
+        ReceiptBill now, next;
+        now.setPartner(edtCustomName->text());
+        next.setPartner(chosen);
+        if (chosen.isEmpty())
+            return;
+        if (next.UnitCode != now.UnitCode) {
+            if (!AskYesNo(ReceiptWindowMessages::CustomerChangeClearsLines))
+                return;
+            for (int r = 0; r < strGrid->rowCount(); ++r)
+                strGrid->clearRow(r);
+            Recompute();
+        }
+    }
+    edtCustomName->setText(chosen);
+}
+
+bool TfrmSXSKBill::hasPickedBills() const
+{
+    for (int r = 0; r < strGrid->rowCount(); ++r)
+        if (!strGrid->text(r, ColBusBillCode).trimmed().isEmpty())
+            return true;
+    return false;
 }
 
 void TfrmSXSKBill::pickIntoGrid()
