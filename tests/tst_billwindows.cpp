@@ -82,6 +82,8 @@ private slots:
     void deletingAStoredLineKeepsTotals();
     void deletingInAnUnsavedBillTouchesNoStoredLine();
     void deletingALineOfAnApprovedBillIsRefused();
+    void storeRefusingALineDeletionKeepsTheRow_data();
+    void storeRefusingALineDeletionKeepsTheRow();
     void deleteLineRules_data();
     void deleteLineRules();
     void malformedNumberRefusedNamingTheRow_data();
@@ -608,6 +610,50 @@ void TstBillWindows::deletingALineOfAnApprovedBillIsRefused()
         QCOMPARE(w.grid()->text(0, 1), QStringLiteral("SP01"));
     }));
     QCOMPARE(SalesBillStore(db(), BillKind::Shipment).load(code)->lines.size(), 2);
+}
+
+void TstBillWindows::storeRefusingALineDeletionKeepsTheRow_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("shipment approved meanwhile") << int(BillKind::Shipment) << "approved" << BillMessages::ApprovedCannotEdit;
+    QTest::newRow("return deleted meanwhile") << int(BillKind::Return) << "deleted" << BillMessages::NotFound;
+}
+
+void TstBillWindows::storeRefusingALineDeletionKeepsTheRow()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, refusal);
+    const BillKind k = BillKind(kind);
+    const QString code = storeBill(k, {{QStringLiteral("SP01"), QStringLiteral("1"), QStringLiteral("3")},
+                                       {QStringLiteral("SP02"), QStringLiteral("2"), QStringLiteral("4")}});
+    std::unique_ptr<TfrmSalesBillInput> w;
+    if (k == BillKind::Shipment)
+        w = std::make_unique<TfrmSXCHBill>();
+    else
+        w = std::make_unique<TfrmSHTHBill>();
+    QVERIFY(withWindow(*w, [&] { w->EditRecord(code); }, [&] {
+        const SalesBillStore store(db(), k);
+        if (meanwhile == QLatin1String("approved")) {
+            store.approve(code, QStringLiteral("别人"));
+        } else {
+            store.remove(code);
+        }
+        // Whatever the store refuses is told as a warning, and the line stays in the grid with the totals.
+        select(w->grid(), 0, 1);
+        m_rec->answerNext(true);
+        trigger(w.get(), QStringLiteral("mmDel"));
+        QCOMPARE(m_rec->count(), 2);
+        QCOMPARE(m_rec->messages().first().text, BillWindowMessages::DeleteRowQuestion);
+        QCOMPARE(m_rec->last().kind, MessageBoxSeam::Kind::Warning);
+        QCOMPARE(m_rec->lastTitle(), QStringLiteral("系统警告"));
+        QCOMPARE(m_rec->lastText(), refusal);
+        QCOMPARE(w->grid()->text(0, 1), QStringLiteral("SP01"));
+        QCOMPARE(w->grid()->text(1, 1), QStringLiteral("SP02"));
+        QCOMPARE(text(w.get(), QStringLiteral("edtMoney")), QStringLiteral("11.00"));
+    }));
 }
 
 void TstBillWindows::deleteLineRules_data()
