@@ -1,3 +1,4 @@
+#include "app/application.h"
 #include "app/helpers.h"
 #include "bills/lists/sxchlist.h"
 #include "bills/lists/sxsklist.h"
@@ -20,10 +21,12 @@
 #include <QApplication>
 #include <QBrush>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -303,6 +306,8 @@ private Q_SLOTS:
     void newBillSavedInTheWindowBecomesCurrent();
     void printShowsTheCurrentBill_data();
     void printShowsTheCurrentBill();
+    void captionsAreExactlyTheirOwn_data();
+    void captionsAreExactlyTheirOwn();
     void billWindowThatCannotReadItsBillDoesNotOpen_data();
     void billWindowThatCannotReadItsBillDoesNotOpen();
     void failedUnapprovalShowsWhy_data();
@@ -1127,6 +1132,52 @@ void TstBillListWindows::printShowsTheCurrentBill()
     click(list.get(), QStringLiteral("btnPrint"));
     QVERIFY2(dialog.ran(), qPrintable(messages.lastText()));
     QCOMPARE(shown, code);
+    QCOMPARE(messages.count(), 0);
+}
+
+void TstBillListWindows::captionsAreExactlyTheirOwn_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("added");
+    QTest::addColumn<QString>("changed");
+    QTest::addColumn<QString>("viewed");
+    QTest::newRow("shipment") << int(BillKind::Shipment) << "销售出库单据管理" << "新建销售单" << "编辑销售单" << "查看销售单";
+    QTest::newRow("return") << int(BillKind::Return) << "销售退货单据管理" << "新建退货单" << "编辑退货单" << "查看退货单";
+    QTest::newRow("receipt") << int(BillKind::Receipt) << "销售收款单据管理" << "新建收款单" << "编辑收款单" << "浏览收款单";
+}
+
+void TstBillListWindows::captionsAreExactlyTheirOwn()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, list);
+    QFETCH(QString, added);
+    QFETCH(QString, changed);
+    QFETCH(QString, viewed);
+    // What start-up sets up before any window: a display name here would follow every caption on screen.
+    const QString testName = QCoreApplication::applicationName();
+    const QLocale testLocale;
+    const auto restore = qScopeGuard([&] {
+        QCoreApplication::setApplicationName(testName);
+        QLocale::setDefault(testLocale);
+    });
+    Application::setupIdentity();
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
+
+    const BillKind k = BillKind(kind);
+    const QString code = books().any(k, firstOfMonth());
+    MessageRecorder messages;
+    auto window = openList(k);
+    QCOMPARE(window->windowTitle(), list);
+    selectBill(*window, code);
+    for (const auto &[button, caption] : {std::pair{"btnAdd", added}, std::pair{"btnMod", changed},
+                                          std::pair{"btnView", viewed}}) {
+        QString shown;
+        InBillWindow bill([&shown](TfrmBaseBillInput *w) { shown = w->windowTitle(); });
+        click(window.get(), QLatin1String(button));
+        QVERIFY(bill.ran());
+        QCOMPARE(shown, caption);
+    }
     QCOMPARE(messages.count(), 0);
 }
 
