@@ -96,6 +96,8 @@ private slots:
     void customerAndCarrierButtons();
     void enterWalksTheShipmentGrid();
     void headerPickButtons();
+    void tabFollowsTheRows_data();
+    void tabFollowsTheRows();
     void pickersOpenFromTheKeyboard_data();
     void pickersOpenFromTheKeyboard();
     void priceHistory();
@@ -1033,6 +1035,65 @@ void TstBillWindows::headerPickButtons()
         }
         QVERIFY(text(&w, QStringLiteral("edtEmp")).isEmpty());
         QCOMPARE(m_rec->count(), 0);
+    }));
+}
+
+void TstBillWindows::tabFollowsTheRows_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("stops"); // from the first focus, once round; the grid is left with Ctrl+Tab
+
+    const QStringList bottom{"edtSn", "btnSave", "btnPrint", "btnSh", "btnClose"};
+    QTest::newRow("shipment") << "shipment"
+                              << (QStringList{"edtCustomName", "edtDBillCode", "edtMoneyType", "edtShType", "edtFpCode",
+                                              "edtRemark", "strGrid", "edtBillQty", "edtMoney"}
+                                  + bottom + QStringList{"CheckBox1", "CheckBox2", "dDate", "edtEmp", "edtCode"});
+    QTest::newRow("return") << "return"
+                            << (QStringList{"edtCustomName", "edtDBillCode", "edtMoneyType", "edtShType", "edtFpCode",
+                                            "edtRemark", "strGrid", "edtBillQty", "edtMoney"}
+                                + bottom + QStringList{"CheckBox1", "CheckBox2", "dDate", "edtEmp", "edtCode"});
+    QTest::newRow("receipt") << "receipt"
+                             << (QStringList{"edtCustomName", "edtRemark", "strGrid", "edtMoney"} + bottom
+                                 + QStringList{"dDate", "edtEmp", "edtCode"});
+}
+
+void TstBillWindows::tabFollowsTheRows()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, stops);
+    std::unique_ptr<TfrmBaseBillInput> w;
+    if (window == QLatin1String("shipment"))
+        w = std::make_unique<TfrmSXCHBill>();
+    else if (window == QLatin1String("return"))
+        w = std::make_unique<TfrmSHTHBill>();
+    else
+        w = std::make_unique<TfrmSXSKBill>();
+    QVERIFY(withWindow(*w, [&] { w->AddRecord(); }, [&] {
+        BillGrid *grid = w->grid();
+        const auto inGrid = [grid](QWidget *f) { return f == grid || grid->isAncestorOf(f); };
+        const auto stop = [&] {
+            QWidget *f = w->focusWidget();
+            return !f ? QString() : inGrid(f) ? grid->objectName() : f->objectName();
+        };
+        QStringList seen{stop()};
+        // Once round and back to the start; a date edit takes a Tab per section.
+        for (int i = 0; i < 40 && (seen.size() == 1 || stop() != seen.first()); ++i) {
+            QWidget *f = w->focusWidget();
+            QTest::keyClick(f, Qt::Key_Tab, inGrid(f) ? Qt::ControlModifier : Qt::NoModifier);
+            if (stop() != seen.last())
+                seen << stop();
+        }
+        QCOMPARE(seen.takeLast(), stops.first());
+        QCOMPARE(seen, stops);
+
+        // Inside the grid Tab walks the cells; Ctrl+Shift+Tab goes back to the field above it.
+        grid->setFocus();
+        select(grid, 0, 1);
+        QTest::keyClick(w->focusWidget(), Qt::Key_Tab);
+        QVERIFY(inGrid(w->focusWidget()));
+        QCOMPARE(grid->currentColumn(), 2);
+        QTest::keyClick(w->focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(stop(), stops.at(stops.indexOf(QStringLiteral("strGrid")) - 1));
     }));
 }
 

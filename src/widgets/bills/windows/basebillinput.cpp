@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 /** A header row of a fixed height. */
@@ -620,12 +622,61 @@ void TfrmBaseBillInput::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
+    orderTabs();
     if (FOpt == otEdit)
         mmClean->setEnabled(false);
     if (FOpt == otView)
         for (QAction *a : {mmAddSp, mmAddRow, mmDel, mmClean})
             a->setEnabled(false);
     applyRights();
+}
+
+namespace {
+
+/** The controls Tab stops at inside `area`, left to right; those inside another such control are its own. */
+QList<QWidget *> tabStops(QWidget *area, const QWidget *window)
+{
+    QList<QWidget *> stops;
+    for (QWidget *w : area->findChildren<QWidget *>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->isWindow())
+            continue;
+        bool inner = false;
+        for (QWidget *up = w->parentWidget(); up && up != area; up = up->parentWidget())
+            inner = inner || (up->focusPolicy() & Qt::TabFocus);
+        if (!inner)
+            stops << w;
+    }
+    std::stable_sort(stops.begin(), stops.end(), [window](const QWidget *a, const QWidget *b) {
+        return a->mapTo(window, QPoint()).x() < b->mapTo(window, QPoint()).x();
+    });
+    return stops;
+}
+
+}
+
+void TfrmBaseBillInput::orderTabs()
+{
+    // Tab follows the rows as the eye reads them: the header rows from the top, the grid, the totals, then the
+    // barcode field and the buttons. The controls were made framework first, so their own order runs backwards.
+    QList<QWidget *> order;
+    for (QWidget *row : {pnlOptions, pnlDate, pnlPartner, pnlContact, pnlLogistics, pnlRemark})
+        order << tabStops(row, this);
+    order << strGrid;
+    order << tabStops(pnlTotals, this);
+    QList<QWidget *> bottom{edtSn, btnAdd, btnSave, btnPrint, btnSh, btnClose};
+    std::stable_sort(bottom.begin(), bottom.end(), [this](const QWidget *a, const QWidget *b) {
+        return a->mapTo(this, QPoint()).x() < b->mapTo(this, QPoint()).x();
+    });
+    order << bottom;
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+    // A bill starts with its partner.
+    for (QWidget *w : tabStops(pnlPartner, this)) {
+        if (w->isVisibleTo(this) && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
 }
 
 void TfrmBaseBillInput::applyRights()

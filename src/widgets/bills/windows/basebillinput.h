@@ -211,6 +211,8 @@ private:
     void placeFloatingButtons();
     void gridDoubleClicked(const QModelIndex &index);
     void applyRights();
+    /** Tab order by rows from the top, and the first partner field focused. */
+    void orderTabs();
 
     BillKind m_kind;
     QPointer<SqlListModel> m_list;

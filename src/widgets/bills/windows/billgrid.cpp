@@ -205,6 +205,11 @@ protected:
         auto *e = qobject_cast<QLineEdit *>(object);
         if (e && event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
+            if (leavesGrid(key)) {
+                Q_EMIT commitData(e);
+                m_grid->leaveGrid(!(key->modifiers() & Qt::ShiftModifier) && key->key() == Qt::Key_Tab);
+                return true;
+            }
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_grid->enterNavigation()) {
                 Q_EMIT commitData(e);
                 m_grid->reportEnter();
@@ -219,6 +224,11 @@ protected:
 
 private:
     static constexpr const char *ColumnProperty = "billGridColumn";
+
+    static bool leavesGrid(const QKeyEvent *key)
+    {
+        return (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier);
+    }
 
     static bool allowedInNumber(const QString &typed)
     {
@@ -449,8 +459,21 @@ void BillGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
         Q_EMIT cellSelected(current.row(), current.column());
 }
 
+void BillGrid::leaveGrid(bool forward)
+{
+    closeOpenEditor();
+    setFocus(Qt::OtherFocusReason);
+    // Past the item view's own Tab, which only walks the cells.
+    QWidget::focusNextPrevChild(forward);
+}
+
 void BillGrid::keyPressEvent(QKeyEvent *event)
 {
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && (event->modifiers() & Qt::ControlModifier)) {
+        event->accept();
+        leaveGrid(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        return;
+    }
     if ((event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier)
         || (event->key() == Qt::Key_Down && event->modifiers() == Qt::AltModifier)) {
         event->accept();

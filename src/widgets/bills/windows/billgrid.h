@@ -91,6 +91,8 @@ public:
     void closeOpenEditor();
     /** The in-place editor while one is open; null otherwise. */
     QLineEdit *inPlaceEditor() const;
+    /** Moves the focus to the control after (or before) the grid: Tab itself walks the cells. */
+    void leaveGrid(bool forward);
 
 Q_SIGNALS:
     /** The user changed a cell's text (each keystroke in the in-place editor). */
