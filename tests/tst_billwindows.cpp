@@ -985,6 +985,9 @@ void TstBillWindows::enterWalksTheShipmentGrid()
         QCOMPARE(g->text(1, 1), QStringLiteral("SP03"));
         QCOMPARE(g->currentRow(), 1);
         QCOMPARE(g->currentColumn(), 5);
+        // The quantity is typed straight away.
+        QVERIFY(g->inPlaceEditor());
+        QCOMPARE(w.focusWidget(), g->inPlaceEditor());
         // From the last row's discounted price Enter saves: without a customer the check answers.
         g->goToCell(g->rowCount() - 1, 8);
         pressEnter(g);
@@ -1069,6 +1072,9 @@ void TstBillWindows::tabFollowsTheRows()
     else
         w = std::make_unique<TfrmSXSKBill>();
     QVERIFY(withWindow(*w, [&] { w->AddRecord(); }, [&] {
+        // Focus events go to the active window only.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
         BillGrid *grid = w->grid();
         const auto inGrid = [grid](QWidget *f) { return f == grid || grid->isAncestorOf(f); };
         const auto stop = [&] {
@@ -1082,6 +1088,11 @@ void TstBillWindows::tabFollowsTheRows()
             QTest::keyClick(f, Qt::Key_Tab, inGrid(f) ? Qt::ControlModifier : Qt::NoModifier);
             if (stop() != seen.last())
                 seen << stop();
+            // Tabbed into, the grid starts at the first line's code, ready for its picker.
+            if (stop() == grid->objectName() && !inGrid(f)) {
+                QCOMPARE(grid->currentRow(), 0);
+                QCOMPARE(grid->currentColumn(), 1);
+            }
         }
         QCOMPARE(seen.takeLast(), stops.first());
         QCOMPARE(seen, stops);

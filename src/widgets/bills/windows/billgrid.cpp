@@ -424,6 +424,9 @@ void BillGrid::goToCell(int row, int column)
     scrollTo(i);
     if ((m_model->flags(i) & Qt::ItemIsEditable) && state() != QAbstractItemView::EditingState)
         edit(i);
+    // The editor already open on the cell takes the keys, not the grid around it.
+    if (QLineEdit *editor = inPlaceEditor())
+        editor->setFocus(Qt::OtherFocusReason);
     // Floating buttons go back on top of an editor opened just now.
     if (!moved)
         Q_EMIT cellSelected(row, column);
@@ -457,6 +460,16 @@ void BillGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     QTableView::currentChanged(current, previous);
     if (current.isValid())
         Q_EMIT cellSelected(current.row(), current.column());
+}
+
+void BillGrid::focusInEvent(QFocusEvent *event)
+{
+    // Tabbed into without a cell, the grid starts at the first line's code, where its picker is, not on the
+    // line number the item view would choose.
+    const bool tabbed = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (tabbed && !currentIndex().isValid() && rowCount() > 0 && columnCount() > 1)
+        setCurrentIndex(m_model->index(0, 1));
+    QTableView::focusInEvent(event);
 }
 
 void BillGrid::leaveGrid(bool forward)
