@@ -5,6 +5,7 @@
 #include "app/session.h"
 #include "billgrid.h"
 #include "bills/billwindowsupport.h"
+#include "bills/pickers/selectcustom.h"
 #include "bills/pickers/selectemp.h"
 #include "bills/pickers/selectsp.h"
 #include "data/database.h"
@@ -446,6 +447,25 @@ bool TfrmBaseBillInput::checkProducts()
         return false;
     AddSp(this);
     return true;
+}
+
+std::optional<QString> TfrmBaseBillInput::choosePartner()
+{
+    if (FOpt == otView)
+        return std::nullopt;
+    try {
+        if (!Session::dm().CheckCus()) {
+            if (!AskYesNo(BillWindowMessages::NoPartners))
+                return std::nullopt;
+            AddCus(this);
+        }
+    } catch (const SalesError &e) {
+        ShowErrorBox(e.message());
+        return std::nullopt;
+    }
+    TfrmSelectCustom picker(this);
+    picker.exec();
+    return picker.GetCusCode();
 }
 
 void TfrmBaseBillInput::fillProductRow(int row, const ZlSpInfo &sp)

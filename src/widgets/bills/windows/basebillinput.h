@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSet>
 #include <functional>
+#include <optional>
 
 class BillGrid;
 class QAction;
@@ -49,6 +50,11 @@ inline const QString NewBillFailed = QStringLiteral("新建单据失败。原因
  *
  * The caller creates the window, calls exactly one of AddRecord, EditRecord
  * or ViewRecord (each returns when the window closes) and frees it.
+ *
+ * Keys: Tab follows the rows from the top, through the grid (whose own Tab
+ * walks the cells; Ctrl+Tab leaves it) to the buttons; a field with a "..."
+ * button opens its picker with F4 or Alt+Down, or Enter when it cannot be
+ * typed into, and so does F4 on the grid's code and name cells.
  *
  * Approval is refused until a save succeeded in the window (`FifSave`).
  * Deleting a row of a stored bill deletes its stored line at once, with the
@@ -127,6 +133,13 @@ protected:
 
     /** The products check before any picker: asks to add the first product; false to abandon. */
     bool checkProducts();
+    /**
+     * The partner picker of the header, after asking to add a first partner
+     * when there is none: its choice ("code)name"), empty when it was left
+     * without one; nullopt when the action was abandoned (viewing, No, a
+     * failure shown).
+     */
+    std::optional<QString> choosePartner();
     /** Runs a store write; shows "提示：" + the driver's text or the store's refusal as a warning. */
     bool runWrite(const std::function<void()> &write);
     void refreshListRow(const QString &code);

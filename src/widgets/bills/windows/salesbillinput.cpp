@@ -14,7 +14,6 @@
 #include "bills/pickers/selectcustom.h"
 #include "bills/pickers/selectsp.h"
 #include "bills/salesbillstore.h"
-#include "masterdata/addrecord.h"
 #include "masterdata/editframe/group.h"
 #include "reports/printentry.h"
 
@@ -522,21 +521,10 @@ void TfrmSalesBillInput::queryPrice()
 
 void TfrmSalesBillInput::customerButtonClick()
 {
-    if (FOpt == otView)
+    const std::optional<QString> chosen = choosePartner();
+    if (!chosen)
         return;
-    try {
-        if (!Session::dm().CheckCus()) {
-            if (!AskYesNo(BillWindowMessages::NoPartners))
-                return;
-            AddCus(this);
-        }
-    } catch (const SalesError &e) {
-        ShowErrorBox(e.message());
-        return;
-    }
-    TfrmSelectCustom picker(this);
-    picker.exec();
-    edtCustomName->setText(picker.GetCusCode());
+    edtCustomName->setText(*chosen);
     SalesBill partner;
     partner.setPartner(edtCustomName->text());
     try {

@@ -6,9 +6,7 @@
 #include "billgrid.h"
 #include "bills/billcalc.h"
 #include "bills/billmessages.h"
-#include "bills/pickers/selectcustom.h"
 #include "bills/receiptstore.h"
-#include "masterdata/addrecord.h"
 #include "reports/printentry.h"
 #include "selectbill.h"
 
@@ -265,21 +263,10 @@ void TfrmSXSKBill::PrintBill()
 
 void TfrmSXSKBill::customerButtonClick()
 {
-    if (FOpt == otView)
+    const std::optional<QString> picked = choosePartner();
+    if (!picked)
         return;
-    try {
-        if (!Session::dm().CheckCus()) {
-            if (!AskYesNo(BillWindowMessages::NoPartners))
-                return;
-            AddCus(this);
-        }
-    } catch (const SalesError &e) {
-        ShowErrorBox(e.message());
-        return;
-    }
-    TfrmSelectCustom picker(this);
-    picker.exec();
-    const QString chosen = picker.GetCusCode().trimmed();
+    const QString chosen = picked->trimmed();
     if (hasPickedBills()) {
         // A receipt pays one customer's bills: the picked lines go with the customer they belong to.
         ReceiptBill now, next;
