@@ -1,3 +1,4 @@
+#include "app/application.h"
 #include "app/helpers.h"
 #include "bills/lists/sxchlist.h"
 #include "bills/lists/sxsklist.h"
@@ -20,10 +21,12 @@
 #include <QApplication>
 #include <QBrush>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -226,6 +229,35 @@ QStringList stepsTo(int year, const QString &month)
 
 using InBillWindow = ModalDriver<TfrmBaseBillInput>;
 
+/**
+ * Renames a table out of the way while it lives, so statements on it fail as
+ * they would on a damaged database, and puts it back afterwards.
+ */
+class TableAway
+{
+public:
+    TableAway(const Database &db, const QString &table)
+        : m_db(db)
+        , m_table(table)
+    {
+        m_db.execute(QStringLiteral("ALTER TABLE %1 RENAME TO %1_away").arg(m_table));
+    }
+    ~TableAway()
+    {
+        try {
+            m_db.execute(QStringLiteral("ALTER TABLE %1_away RENAME TO %1").arg(m_table));
+        } catch (const SalesError &e) {
+            qFatal("table %s not restored: %s", qPrintable(m_table), qPrintable(e.message()));
+        }
+    }
+    TableAway(const TableAway &) = delete;
+    TableAway &operator=(const TableAway &) = delete;
+
+private:
+    const Database &m_db;
+    QString m_table;
+};
+
 void clickPeriods(TfrmBillList &list, const QStringList &items)
 {
     auto *years = list.findChild<QListWidget *>(QStringLiteral("lsbYear"));
@@ -274,6 +306,14 @@ private Q_SLOTS:
     void newBillSavedInTheWindowBecomesCurrent();
     void printShowsTheCurrentBill_data();
     void printShowsTheCurrentBill();
+    void captionsAreExactlyTheirOwn_data();
+    void captionsAreExactlyTheirOwn();
+    void billWindowThatCannotReadItsBillDoesNotOpen_data();
+    void billWindowThatCannotReadItsBillDoesNotOpen();
+    void failedUnapprovalShowsWhy_data();
+    void failedUnapprovalShowsWhy();
+    void failedDeletionShowsWhy_data();
+    void failedDeletionShowsWhy();
 
 private:
     const Database &db() { return m_session->db(); }
@@ -1093,6 +1133,228 @@ void TstBillListWindows::printShowsTheCurrentBill()
     QVERIFY2(dialog.ran(), qPrintable(messages.lastText()));
     QCOMPARE(shown, code);
     QCOMPARE(messages.count(), 0);
+}
+
+void TstBillListWindows::captionsAreExactlyTheirOwn_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("added");
+    QTest::addColumn<QString>("changed");
+    QTest::addColumn<QString>("viewed");
+    QTest::newRow("shipment") << int(BillKind::Shipment) << "销售出库单据管理" << "新建销售单" << "编辑销售单" << "查看销售单";
+    QTest::newRow("return") << int(BillKind::Return) << "销售退货单据管理" << "新建退货单" << "编辑退货单" << "查看退货单";
+    QTest::newRow("receipt") << int(BillKind::Receipt) << "销售收款单据管理" << "新建收款单" << "编辑收款单" << "浏览收款单";
+}
+
+void TstBillListWindows::captionsAreExactlyTheirOwn()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, list);
+    QFETCH(QString, added);
+    QFETCH(QString, changed);
+    QFETCH(QString, viewed);
+    // What start-up sets up before any window: a display name here would follow every caption on screen.
+    const QString testName = QCoreApplication::applicationName();
+    const QLocale testLocale;
+    const auto restore = qScopeGuard([&] {
+        QCoreApplication::setApplicationName(testName);
+        QLocale::setDefault(testLocale);
+    });
+    Application::setupIdentity();
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
+
+    const BillKind k = BillKind(kind);
+    const QString code = books().any(k, firstOfMonth());
+    MessageRecorder messages;
+    auto window = openList(k);
+    QCOMPARE(window->windowTitle(), list);
+    selectBill(*window, code);
+    for (const auto &[button, caption] : {std::pair{"btnAdd", added}, std::pair{"btnMod", changed},
+                                          std::pair{"btnView", viewed}}) {
+        QString shown;
+        InBillWindow bill([&shown](TfrmBaseBillInput *w) { shown = w->windowTitle(); });
+        click(window.get(), QLatin1String(button));
+        QVERIFY(bill.ran());
+        QCOMPARE(shown, caption);
+    }
+    QCOMPARE(messages.count(), 0);
+}
+
+void TstBillListWindows::billWindowThatCannotReadItsBillDoesNotOpen_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("lineTable");
+    QTest::newRow("shipment, change") << int(BillKind::Shipment) << "btnMod" << "SXCH_2";
+    QTest::newRow("shipment, view") << int(BillKind::Shipment) << "btnView" << "SXCH_2";
+    QTest::newRow("return, change") << int(BillKind::Return) << "btnMod" << "SXCH_2";
+    QTest::newRow("receipt, change") << int(BillKind::Receipt) << "btnMod" << "SXSK_2";
+    QTest::newRow("receipt, view") << int(BillKind::Receipt) << "btnView" << "SXSK_2";
+}
+
+void TstBillListWindows::billWindowThatCannotReadItsBillDoesNotOpen()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, button);
+    QFETCH(QString, lineTable);
+    const BillKind k = BillKind(kind);
+    const QString code = books().any(k, firstOfMonth());
+
+    MessageRecorder messages;
+    auto list = openList(k);
+    selectBill(*list, code);
+    {
+        // The lines cannot be read: the window cannot show the bill.
+        const TableAway away(db(), lineTable);
+        InBillWindow window([](TfrmBaseBillInput *) {});
+        click(list.get(), button);
+        QVERIFY(!window.ran());
+    }
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.last().kind, Kind::Error);
+    QCOMPARE(messages.lastTitle(), QStringLiteral("错误提示"));
+    const QString prefix = QStringLiteral("打开窗体失败。");
+    QVERIFY2(messages.lastText().startsWith(prefix), qPrintable(messages.lastText()));
+    QVERIFY2(messages.lastText().size() > prefix.size(), "the driver's message follows");
+    // The list goes on as before.
+    QCOMPARE(list->currentBillCode(), code);
+    messages.clear();
+    InBillWindow window([](TfrmBaseBillInput *) {});
+    click(list.get(), button);
+    QVERIFY(window.ran());
+    QCOMPARE(messages.count(), 0);
+}
+
+void TstBillListWindows::failedUnapprovalShowsWhy_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("reason"); // the end of the message; empty: the driver's own text
+    QTest::newRow("shipment deleted by another client")
+        << int(BillKind::Shipment) << "bill gone" << QStringLiteral("该单据已不存在，可能已被删除。");
+    QTest::newRow("return deleted by another client")
+        << int(BillKind::Return) << "bill gone" << QStringLiteral("该单据已不存在，可能已被删除。");
+    QTest::newRow("shipment, receipt lines unreadable") << int(BillKind::Shipment) << "receipt lines away" << QString();
+    QTest::newRow("receipt whose paid bill is gone") << int(BillKind::Receipt) << "paid bill gone" << QString();
+    QTest::newRow("receipt, bills unreadable") << int(BillKind::Receipt) << "bills away" << QString();
+}
+
+void TstBillListWindows::failedUnapprovalShowsWhy()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, failure);
+    QFETCH(QString, reason);
+    const BillKind k = BillKind(kind);
+    const Books b = books();
+    BillSpec spec;
+    spec.approved = true;
+    const QString paid = b.sales(BillKind::Shipment, spec);
+    const QString code = k == BillKind::Receipt ? b.receipt({{paid, Money::fromInt(4)}}, firstOfMonth(), true)
+                                                : b.any(k, firstOfMonth(), true);
+
+    MessageRecorder messages;
+    auto list = openList(k);
+    selectBill(*list, code);
+    std::unique_ptr<TableAway> away;
+    if (failure == QLatin1String("bill gone")) {
+        const SalesBillStore store(db(), k);
+        store.unapprove(code, QStringLiteral("别人"));
+        store.remove(code);
+    } else if (failure == QLatin1String("paid bill gone")) {
+        db().run(QStringLiteral("DELETE FROM SXCH WHERE BillCode = :c"), {{QStringLiteral("c"), paid}});
+    } else if (failure == QLatin1String("receipt lines away")) {
+        away = std::make_unique<TableAway>(db(), QStringLiteral("SXSK_2"));
+    } else {
+        away = std::make_unique<TableAway>(db(), QStringLiteral("SXCH"));
+    }
+    click(list.get(), QStringLiteral("btnNoSh"));
+    away.reset();
+
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.last().kind, Kind::Error);
+    QCOMPARE(messages.lastTitle(), QStringLiteral("错误提示"));
+    const QString prefix = QStringLiteral("单据去审失败。");
+    QVERIFY2(messages.lastText().startsWith(prefix), qPrintable(messages.lastText()));
+    if (reason.isEmpty())
+        QVERIFY2(messages.lastText().size() > prefix.size(), "the driver's message follows");
+    else
+        QCOMPARE(messages.lastText(), prefix + reason);
+    if (failure == QLatin1String("paid bill gone"))
+        QVERIFY(messages.lastText().contains(paid));
+    if (failure != QLatin1String("bill gone")) {
+        // Nothing changed: still approved, the paid bill still holds the receipt's money.
+        QVERIFY(b.approved(k, code));
+        QVERIFY(!isRed(*list, code));
+        if (failure == QLatin1String("bills away"))
+            QCOMPARE(b.received(paid), Money::fromInt(4));
+    }
+}
+
+void TstBillListWindows::failedDeletionShowsWhy_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("reason"); // empty: the driver's own text
+    const QString gone = QStringLiteral("该单据已不存在，可能已被删除。");
+    QTest::newRow("receipt deleted by another client")
+        << int(BillKind::Receipt) << "gone" << QStringLiteral("删除失败。错误信息：") << gone;
+    QTest::newRow("receipt lines unreadable")
+        << int(BillKind::Receipt) << "lines away" << QStringLiteral("删除失败。错误信息：") << QString();
+    QTest::newRow("shipment deleted by another client")
+        << int(BillKind::Shipment) << "gone" << QStringLiteral("单据删除失败。错误信息：") << gone;
+    QTest::newRow("return, receipt lines unreadable")
+        << int(BillKind::Return) << "receipt lines away" << QStringLiteral("单据删除失败。错误信息：") << QString();
+}
+
+void TstBillListWindows::failedDeletionShowsWhy()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, failure);
+    QFETCH(QString, prefix);
+    QFETCH(QString, reason);
+    const BillKind k = BillKind(kind);
+    const Books b = books();
+    const QString code = b.any(k, firstOfMonth());
+    const QString other = b.any(k, firstOfMonth());
+
+    MessageRecorder messages;
+    auto list = openList(k);
+    selectBill(*list, code);
+    std::unique_ptr<TableAway> away;
+    if (failure == QLatin1String("gone")) {
+        if (k == BillKind::Receipt)
+            ReceiptStore(db()).remove(code);
+        else
+            SalesBillStore(db(), k).remove(code);
+    } else if (failure == QLatin1String("lines away")) {
+        away = std::make_unique<TableAway>(db(), BillTypes::lineTable(k));
+    } else {
+        // A bill that a receipt line names cannot go: not knowing that, it stays.
+        away = std::make_unique<TableAway>(db(), QStringLiteral("SXSK_2"));
+    }
+    click(list.get(), QStringLiteral("btnDel"));
+    away.reset();
+
+    QCOMPARE(messages.count(), 2);
+    QCOMPARE(messages.messages().first().kind, Kind::Question);
+    QCOMPARE(messages.last().kind, Kind::Error);
+    QCOMPARE(messages.lastTitle(), QStringLiteral("错误提示"));
+    QVERIFY2(messages.lastText().startsWith(prefix), qPrintable(messages.lastText()));
+    if (reason.isEmpty())
+        QVERIFY2(messages.lastText().size() > prefix.size(), "the driver's message follows");
+    else
+        QCOMPARE(messages.lastText(), prefix + reason);
+    if (failure == QLatin1String("gone")) {
+        // The row goes once the list sees the bill is gone.
+        QCOMPARE(shownCodes(*list), QStringList{other});
+    } else {
+        // Header and lines stay together.
+        QVERIFY(b.exists(k, code));
+        QVERIFY(b.lineCount(k, code) > 0);
+        QCOMPARE(shownCodes(*list), sorted({code, other}));
+    }
 }
 
 QTEST_MAIN(TstBillListWindows)

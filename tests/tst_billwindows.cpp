@@ -10,6 +10,7 @@
 #include "bills/salesbillstore.h"
 #include "bills/windows/shthbill.h"
 #include "bills/windows/sxchbill.h"
+#include "bills/windows/sxskbill.h"
 #include "data/database.h"
 #include "data/sqllistmodel.h"
 #include "masterdata/customerstore.h"
@@ -55,15 +56,6 @@ void pressEnter(BillGrid *grid)
     QTest::keyClick(target, Qt::Key_Return);
 }
 
-/** The picker's row for `key` made current and taken with "选中". */
-void choose(PickerDialog *picker, const QString &key)
-{
-    const int row = picker->model()->findRow(key);
-    QVERIFY2(row >= 0, qPrintable(key));
-    picker->grid()->setCurrentIndex(picker->model()->index(row, 0));
-    click(picker, QStringLiteral("btnSelect"));
-}
-
 } // namespace
 
 class TstBillWindows : public QObject
@@ -90,6 +82,8 @@ private slots:
     void deletingAStoredLineKeepsTotals();
     void deletingInAnUnsavedBillTouchesNoStoredLine();
     void deletingALineOfAnApprovedBillIsRefused();
+    void storeRefusingALineDeletionKeepsTheRow_data();
+    void storeRefusingALineDeletionKeepsTheRow();
     void deleteLineRules_data();
     void deleteLineRules();
     void malformedNumberRefusedNamingTheRow_data();
@@ -102,20 +96,36 @@ private slots:
     void customerAndCarrierButtons();
     void enterWalksTheShipmentGrid();
     void headerPickButtons();
+    void tabFollowsTheRows_data();
+    void tabFollowsTheRows();
+    void pickersOpenFromTheKeyboard_data();
+    void pickersOpenFromTheKeyboard();
     void priceHistory();
+    void emptyMasterDataAsksToAddOne_data();
+    void emptyMasterDataAsksToAddOne();
+    void approvalFailsWhenApprovedMeanwhile_data();
+    void approvalFailsWhenApprovedMeanwhile();
     void newBillButtonStartsAgain();
+    void newBillKeepsSettlementAndDelivery_data();
+    void newBillKeepsSettlementAndDelivery();
     void clearingAndAddingRows();
     void copyGridAsTabSeparatedText();
+    void printing_data();
     void printing();
     void deniedButtonsStayDisabled();
 
 private:
     const Database &db() { return m_session->db(); }
     QString storeBill(BillKind kind, const QList<StoredLine> &lines, bool approve = false);
+    // The master data every case starts with; a case that empties a table puts its rows back.
+    void addProducts();
+    void addPartners();
+    void addHandlers();
     int billCount();
 
     std::unique_ptr<TestSession> m_session;
     std::unique_ptr<MessageRecorder> m_rec;
+    int m_drinks = 0;
 };
 
 void TstBillWindows::initTestCase()
@@ -124,7 +134,18 @@ void TstBillWindows::initTestCase()
     QApplication::setQuitOnLastWindowClosed(false);
     m_session = std::make_unique<TestSession>();
 
-    const int drinks = ProductClassStore(db()).addChild(0, QStringLiteral("饮料"), kOper);
+    addProducts();
+    addPartners();
+    addHandlers();
+    m_session->ctx().DefaultEmp = QStringLiteral("张三");
+    // The worked examples are given with two decimals everywhere; a fresh install shows whole quantities.
+    m_session->ctx().CountSet = QStringLiteral("0.00");
+}
+
+void TstBillWindows::addProducts()
+{
+    if (m_drinks == 0)
+        m_drinks = ProductClassStore(db()).addChild(0, QStringLiteral("饮料"), kOper);
     struct P { const char *code, *name, *sn, *price, *kg, *dw, *note; };
     const P products[] = {
         {"SP01", "可乐", "6900000000011", "12.5", "330ml", "罐", "冷藏"},
@@ -141,10 +162,13 @@ void TstBillWindows::initTestCase()
         sp.SpKg = QString::fromUtf8(p.kg);
         sp.SpDw = QString::fromUtf8(p.dw);
         sp.SpNote = QString::fromUtf8(p.note);
-        sp.SpClass = drinks;
+        sp.SpClass = m_drinks;
         store.insert(sp, kOper);
     }
+}
 
+void TstBillWindows::addPartners()
+{
     const CustomerStore customers(db());
     ZlCustom c;
     c.CusCode = QStringLiteral("KH001");
@@ -159,15 +183,15 @@ void TstBillWindows::initTestCase()
     c.CusMan = QStringLiteral("李师傅");
     c.CusPhone = QStringLiteral("13900000000");
     customers.insert(c, kOper);
+}
 
+void TstBillWindows::addHandlers()
+{
     ZlEmployee e;
     e.EmpCode = QStringLiteral("E01");
     e.EmpName = QStringLiteral("张三");
     e.EmpInDate = QDate(2020, 1, 1);
     EmployeeStore(db()).insert(e, kOper);
-    m_session->ctx().DefaultEmp = QStringLiteral("张三");
-    // The worked examples are given with two decimals everywhere; a fresh install shows whole quantities.
-    m_session->ctx().CountSet = QStringLiteral("0.00");
 }
 
 void TstBillWindows::cleanupTestCase()
@@ -590,6 +614,50 @@ void TstBillWindows::deletingALineOfAnApprovedBillIsRefused()
     QCOMPARE(SalesBillStore(db(), BillKind::Shipment).load(code)->lines.size(), 2);
 }
 
+void TstBillWindows::storeRefusingALineDeletionKeepsTheRow_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("shipment approved meanwhile") << int(BillKind::Shipment) << "approved" << BillMessages::ApprovedCannotEdit;
+    QTest::newRow("return deleted meanwhile") << int(BillKind::Return) << "deleted" << BillMessages::NotFound;
+}
+
+void TstBillWindows::storeRefusingALineDeletionKeepsTheRow()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, refusal);
+    const BillKind k = BillKind(kind);
+    const QString code = storeBill(k, {{QStringLiteral("SP01"), QStringLiteral("1"), QStringLiteral("3")},
+                                       {QStringLiteral("SP02"), QStringLiteral("2"), QStringLiteral("4")}});
+    std::unique_ptr<TfrmSalesBillInput> w;
+    if (k == BillKind::Shipment)
+        w = std::make_unique<TfrmSXCHBill>();
+    else
+        w = std::make_unique<TfrmSHTHBill>();
+    QVERIFY(withWindow(*w, [&] { w->EditRecord(code); }, [&] {
+        const SalesBillStore store(db(), k);
+        if (meanwhile == QLatin1String("approved")) {
+            store.approve(code, QStringLiteral("别人"));
+        } else {
+            store.remove(code);
+        }
+        // Whatever the store refuses is told as a warning, and the line stays in the grid with the totals.
+        select(w->grid(), 0, 1);
+        m_rec->answerNext(true);
+        trigger(w.get(), QStringLiteral("mmDel"));
+        QCOMPARE(m_rec->count(), 2);
+        QCOMPARE(m_rec->messages().first().text, BillWindowMessages::DeleteRowQuestion);
+        QCOMPARE(m_rec->last().kind, MessageBoxSeam::Kind::Warning);
+        QCOMPARE(m_rec->lastTitle(), QStringLiteral("系统警告"));
+        QCOMPARE(m_rec->lastText(), refusal);
+        QCOMPARE(w->grid()->text(0, 1), QStringLiteral("SP01"));
+        QCOMPARE(w->grid()->text(1, 1), QStringLiteral("SP02"));
+        QCOMPARE(text(w.get(), QStringLiteral("edtMoney")), QStringLiteral("11.00"));
+    }));
+}
+
 void TstBillWindows::deleteLineRules_data()
 {
     QTest::addColumn<QString>("state");
@@ -912,6 +980,9 @@ void TstBillWindows::enterWalksTheShipmentGrid()
         QCOMPARE(g->text(1, 1), QStringLiteral("SP03"));
         QCOMPARE(g->currentRow(), 1);
         QCOMPARE(g->currentColumn(), 5);
+        // The quantity is typed straight away.
+        QVERIFY(g->inPlaceEditor());
+        QCOMPARE(w.focusWidget(), g->inPlaceEditor());
         // From the last row's discounted price Enter saves: without a customer the check answers.
         g->goToCell(g->rowCount() - 1, 8);
         pressEnter(g);
@@ -965,6 +1036,123 @@ void TstBillWindows::headerPickButtons()
     }));
 }
 
+void TstBillWindows::tabFollowsTheRows_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("stops"); // from the first focus, once round; the grid is left with Ctrl+Tab
+
+    const QStringList bottom{"edtSn", "btnSave", "btnPrint", "btnSh", "btnClose"};
+    QTest::newRow("shipment") << "shipment"
+                              << (QStringList{"edtCustomName", "edtDBillCode", "edtMoneyType", "edtShType", "edtFpCode",
+                                              "edtRemark", "strGrid", "edtBillQty", "edtMoney"}
+                                  + bottom + QStringList{"CheckBox1", "CheckBox2", "dDate", "edtEmp", "edtCode"});
+    QTest::newRow("return") << "return"
+                            << (QStringList{"edtCustomName", "edtDBillCode", "edtMoneyType", "edtShType", "edtFpCode",
+                                            "edtRemark", "strGrid", "edtBillQty", "edtMoney"}
+                                + bottom + QStringList{"CheckBox1", "CheckBox2", "dDate", "edtEmp", "edtCode"});
+    QTest::newRow("receipt") << "receipt"
+                             << (QStringList{"edtCustomName", "edtRemark", "strGrid", "edtMoney"} + bottom
+                                 + QStringList{"dDate", "edtEmp", "edtCode"});
+}
+
+void TstBillWindows::tabFollowsTheRows()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, stops);
+    std::unique_ptr<TfrmBaseBillInput> w;
+    if (window == QLatin1String("shipment"))
+        w = std::make_unique<TfrmSXCHBill>();
+    else if (window == QLatin1String("return"))
+        w = std::make_unique<TfrmSHTHBill>();
+    else
+        w = std::make_unique<TfrmSXSKBill>();
+    QVERIFY(withWindow(*w, [&] { w->AddRecord(); }, [&] {
+        // Focus events go to the active window only.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        BillGrid *grid = w->grid();
+        const auto inGrid = [grid](QWidget *f) { return f == grid || grid->isAncestorOf(f); };
+        const auto stop = [&] {
+            QWidget *f = w->focusWidget();
+            return !f ? QString() : inGrid(f) ? grid->objectName() : f->objectName();
+        };
+        QStringList seen{stop()};
+        // Once round and back to the start; a date edit takes a Tab per section.
+        for (int i = 0; i < 40 && (seen.size() == 1 || stop() != seen.first()); ++i) {
+            QWidget *f = w->focusWidget();
+            QTest::keyClick(f, Qt::Key_Tab, inGrid(f) ? Qt::ControlModifier : Qt::NoModifier);
+            if (stop() != seen.last())
+                seen << stop();
+            // Tabbed into, the grid starts at the first line's code, ready for its picker.
+            if (stop() == grid->objectName() && !inGrid(f)) {
+                QCOMPARE(grid->currentRow(), 0);
+                QCOMPARE(grid->currentColumn(), 1);
+            }
+        }
+        QCOMPARE(seen.takeLast(), stops.first());
+        QCOMPARE(seen, stops);
+
+        // Inside the grid Tab walks the cells; Ctrl+Shift+Tab goes back to the field above it.
+        grid->setFocus();
+        select(grid, 0, 1);
+        QTest::keyClick(w->focusWidget(), Qt::Key_Tab);
+        QVERIFY(inGrid(w->focusWidget()));
+        QCOMPARE(grid->currentColumn(), 2);
+        QTest::keyClick(w->focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(stop(), stops.at(stops.indexOf(QStringLiteral("strGrid")) - 1));
+    }));
+}
+
+void TstBillWindows::pickersOpenFromTheKeyboard_data()
+{
+    QTest::addColumn<bool>("view");
+    QTest::addColumn<QString>("control"); // a field, or "strGrid" at row 1, column 1
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("opened"); // the picker that comes up; empty: none
+
+    const int none = Qt::NoModifier, alt = Qt::AltModifier;
+    QTest::newRow("handler, F4") << false << "edtEmp" << int(Qt::Key_F4) << none << "TfrmSelectEmp";
+    QTest::newRow("handler, Enter") << false << "edtEmp" << int(Qt::Key_Return) << none << "TfrmSelectEmp";
+    QTest::newRow("customer, Alt+Down") << false << "edtCustomName" << int(Qt::Key_Down) << alt << "TfrmSelectCustom";
+    QTest::newRow("carrier, Enter") << false << "edtWLUnit" << int(Qt::Key_Enter) << none << "TfrmSelectCustom";
+    QTest::newRow("settlement way, F4") << false << "edtMoneyType" << int(Qt::Key_F4) << none << "TfrmGroup";
+    // A field that takes typing keeps Enter.
+    QTest::newRow("settlement way, Enter") << false << "edtMoneyType" << int(Qt::Key_Return) << none << "";
+    QTest::newRow("customer, plain Down") << false << "edtCustomName" << int(Qt::Key_Down) << none << "";
+    QTest::newRow("grid, F4") << false << "strGrid" << int(Qt::Key_F4) << none << "TfrmSelectSp";
+    QTest::newRow("grid, Alt+Down") << false << "strGrid" << int(Qt::Key_Down) << alt << "TfrmSelectSp";
+    // A bill opened for reading picks nothing.
+    QTest::newRow("viewing: customer, F4") << true << "edtCustomName" << int(Qt::Key_F4) << none << "";
+    QTest::newRow("viewing: grid, F4") << true << "strGrid" << int(Qt::Key_F4) << none << "";
+}
+
+void TstBillWindows::pickersOpenFromTheKeyboard()
+{
+    QFETCH(bool, view);
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, opened);
+    QString code;
+    if (view)
+        code = storeBill(BillKind::Shipment, {{QStringLiteral("SP01"), QStringLiteral("1"), QStringLiteral("5")}});
+
+    TfrmSXCHBill w;
+    QVERIFY(withWindow(w, [&] { view ? w.ViewRecord(code) : w.AddRecord(); }, [&] {
+        QWidget *target = nullptr;
+        if (control == QLatin1String("strGrid")) {
+            select(w.grid(), 1, 1);
+            target = w.grid();
+        } else {
+            target = child<QLineEdit>(&w, control);
+        }
+        ModalLog modals;
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(modals.seen(), opened.isEmpty() ? QStringList() : QStringList{opened});
+    }));
+}
+
 void TstBillWindows::priceHistory()
 {
     SalesBill earlier;
@@ -1013,6 +1201,150 @@ void TstBillWindows::priceHistory()
     }));
 }
 
+// --- master data missing, approval refused by the store ----------------------------------------------
+
+void TstBillWindows::emptyMasterDataAsksToAddOne_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("table");    // emptied for the case
+    QTest::addColumn<QString>("control");  // pressed ("mm..." items are triggered)
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QStringList>("opened"); // the modal windows that come up, in order
+    QTest::addColumn<QString>("field");    // the field the picker fills, empty when the picker fills the grid
+    QTest::addColumn<QString>("fieldAfter");
+
+    struct Case
+    {
+        const char *name, *window, *table, *control;
+        QString question;
+        QStringList opened;
+        const char *field;
+    };
+    const QString handlers = BillWindowMessages::NoHandlers, partners = BillWindowMessages::NoPartners,
+                  products = BillWindowMessages::NoProducts;
+    const Case cases[] = {
+        {"shipment, handler", "shipment", "ZlEmployee", "btnEmp", handlers, {"TfrmEditEmployee", "TfrmSelectEmp"}, "edtEmp"},
+        {"shipment, customer", "shipment", "ZlCustom", "btnCustomName", partners, {"TfrmEditCustom", "TfrmSelectCustom"},
+         "edtCustomName"},
+        {"shipment, product by menu", "shipment", "ZlSpInfo", "mmAddSp", products, {"TfrmEditSp", "TfrmSelectSp"}, ""},
+        {"return, handler", "return", "ZlEmployee", "btnEmp", handlers, {"TfrmEditEmployee", "TfrmSelectEmp"}, "edtEmp"},
+        {"return, customer", "return", "ZlCustom", "btnCustomName", partners, {"TfrmEditCustom", "TfrmSelectCustom"},
+         "edtCustomName"},
+        {"return, product by the grid's button", "return", "ZlSpInfo", "btnSelectSP", products,
+         {"TfrmEditSp", "TfrmSelectSp"}, ""},
+        {"receipt, handler", "receipt", "ZlEmployee", "btnEmp", handlers, {"TfrmEditEmployee", "TfrmSelectEmp"}, "edtEmp"},
+        {"receipt, customer", "receipt", "ZlCustom", "btnCustomName", partners, {"TfrmEditCustom", "TfrmSelectCustom"},
+         "edtCustomName"},
+    };
+    for (const Case &c : cases) {
+        const QByteArray name(c.name);
+        // Yes: the editor for a first record, then the picker (left here without a choice, which empties the field).
+        QTest::newRow(name + ", yes") << c.window << c.table << c.control << c.question << true << c.opened << c.field
+                                      << "";
+        // No: nothing opens and the field keeps what it had.
+        QTest::newRow(name + ", no") << c.window << c.table << c.control << c.question << false << QStringList()
+                                     << c.field << "kept";
+    }
+}
+
+void TstBillWindows::emptyMasterDataAsksToAddOne()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, table);
+    QFETCH(QString, control);
+    QFETCH(QString, question);
+    QFETCH(bool, yes);
+    QFETCH(QStringList, opened);
+    QFETCH(QString, field);
+    QFETCH(QString, fieldAfter);
+
+    db().run(QStringLiteral("DELETE FROM ") + table);
+    const auto restore = qScopeGuard([this, table] {
+        db().run(QStringLiteral("DELETE FROM ") + table);
+        if (table == QLatin1String("ZlEmployee"))
+            addHandlers();
+        else if (table == QLatin1String("ZlCustom"))
+            addPartners();
+        else
+            addProducts();
+    });
+
+    std::unique_ptr<TfrmBaseBillInput> w;
+    if (window == QLatin1String("shipment"))
+        w = std::make_unique<TfrmSXCHBill>();
+    else if (window == QLatin1String("return"))
+        w = std::make_unique<TfrmSHTHBill>();
+    else
+        w = std::make_unique<TfrmSXSKBill>();
+    QVERIFY(withWindow(*w, [&] { w->AddRecord(); }, [&] {
+        QLineEdit *edit = field.isEmpty() ? nullptr : child<QLineEdit>(w.get(), field);
+        if (edit)
+            edit->setText(QStringLiteral("E00)之前的"));
+        select(w->grid(), 0, 1);
+        m_rec->answerNext(yes);
+        ModalLog modals;
+        if (control.startsWith(QLatin1String("mm")))
+            trigger(w.get(), control);
+        else
+            child<QAbstractButton>(w.get(), control)->click();
+        QCOMPARE(modals.seen(), opened);
+        QCOMPARE(m_rec->count(), 1);
+        QCOMPARE(m_rec->last().kind, MessageBoxSeam::Kind::Question);
+        QCOMPARE(m_rec->lastText(), question);
+        QCOMPARE(m_rec->lastTitle(), QStringLiteral("系统询问"));
+        if (edit)
+            QCOMPARE(edit->text(), fieldAfter.isEmpty() ? QString() : QStringLiteral("E00)之前的"));
+        QVERIFY(w->grid()->isRowEmpty(0));
+    }));
+}
+
+void TstBillWindows::approvalFailsWhenApprovedMeanwhile_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("new shipment bill") << int(BillKind::Shipment) << false;
+    QTest::newRow("opened shipment bill") << int(BillKind::Shipment) << true;
+    QTest::newRow("new return bill") << int(BillKind::Return) << false;
+    QTest::newRow("opened return bill") << int(BillKind::Return) << true;
+}
+
+void TstBillWindows::approvalFailsWhenApprovedMeanwhile()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, edit);
+    const BillKind k = BillKind(kind);
+    const SalesBillStore store(db(), k);
+    const QString stored = storeBill(k, {{QStringLiteral("SP01"), QStringLiteral("1"), QStringLiteral("5")}});
+
+    std::unique_ptr<TfrmSalesBillInput> w;
+    if (k == BillKind::Shipment)
+        w = std::make_unique<TfrmSXCHBill>();
+    else
+        w = std::make_unique<TfrmSHTHBill>();
+    QString code;
+    QVERIFY(withWindow(*w, [&] { edit ? w->EditRecord(stored) : w->AddRecord(); }, [&] {
+        if (!edit) {
+            child<QLineEdit>(w.get(), QStringLiteral("edtCustomName"))->setText(kCustomer);
+            scan(w.get(), kSnCola);
+        }
+        click(w.get(), QStringLiteral("btnSave"));
+        QCOMPARE(m_rec->lastText(), BillWindowMessages::SavedDraft);
+        code = w->storedCode();
+        // The list (or another client) approves the bill while the window is still open.
+        store.approve(code, QStringLiteral("别人"));
+        m_rec->clear();
+        click(w.get(), QStringLiteral("btnSh"));
+        QCOMPARE(m_rec->count(), 2);
+        QCOMPARE(m_rec->messages().at(0).kind, MessageBoxSeam::Kind::Warning);
+        QCOMPARE(m_rec->messages().at(0).text, BillMessages::AlreadyApproved);
+        QCOMPARE(m_rec->last().kind, MessageBoxSeam::Kind::Error);
+        QCOMPARE(m_rec->lastText(), BillWindowMessages::ApproveFailed);
+        QCOMPARE(m_rec->lastTitle(), QStringLiteral("错误提示"));
+    }));
+    QCOMPARE(store.load(code)->SHMan, QStringLiteral("别人"));
+}
+
 // --- the new-bill button, rows, copying, printing, rights --------------------------------------------
 
 void TstBillWindows::newBillButtonStartsAgain()
@@ -1038,6 +1370,51 @@ void TstBillWindows::newBillButtonStartsAgain()
         QCOMPARE(m_rec->lastText(), BillWindowMessages::NotSavedYet);
         QVERIFY(!SalesBillStore(db(), BillKind::Shipment).load(first)->IsSH);
     }));
+}
+
+void TstBillWindows::newBillKeepsSettlementAndDelivery_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("shipment") << int(BillKind::Shipment);
+    QTest::newRow("return") << int(BillKind::Return);
+}
+
+void TstBillWindows::newBillKeepsSettlementAndDelivery()
+{
+    QFETCH(int, kind);
+    const BillKind k = BillKind(kind);
+    std::unique_ptr<TfrmSalesBillInput> w;
+    if (k == BillKind::Shipment)
+        w = std::make_unique<TfrmSXCHBill>();
+    else
+        w = std::make_unique<TfrmSHTHBill>();
+    QStringList codes;
+    QVERIFY(withWindow(*w, [&] { w->AddRecord(); }, [&] {
+        // A clerk enters several bills in a row, all paid and delivered the same way.
+        child<QLineEdit>(w.get(), QStringLiteral("edtMoneyType"))->setText(QStringLiteral("月结"));
+        child<QLineEdit>(w.get(), QStringLiteral("edtShType"))->setText(QStringLiteral("送货上门"));
+        for (const QString &sn : {kSnCola, kSnJuice}) {
+            child<QLineEdit>(w.get(), QStringLiteral("edtCustomName"))->setText(kCustomer);
+            child<QLineEdit>(w.get(), QStringLiteral("edtDBillCode"))->setText(QStringLiteral("DD-") + sn);
+            scan(w.get(), sn);
+            click(w.get(), QStringLiteral("btnSave"));
+            QCOMPARE(m_rec->lastText(), BillWindowMessages::SavedDraft);
+            codes << w->storedCode();
+            click(w.get(), QStringLiteral("btnAdd"));
+            QCOMPARE(text(w.get(), QStringLiteral("edtMoneyType")), QStringLiteral("月结"));
+            QCOMPARE(text(w.get(), QStringLiteral("edtShType")), QStringLiteral("送货上门"));
+            // Everything that belongs to one bill starts empty.
+            QVERIFY(text(w.get(), QStringLiteral("edtCustomName")).isEmpty());
+            QVERIFY(text(w.get(), QStringLiteral("edtDBillCode")).isEmpty());
+            QVERIFY(w->grid()->isRowEmpty(0));
+        }
+    }));
+    QCOMPARE(codes.size(), 2);
+    for (const QString &code : codes) {
+        const auto bill = SalesBillStore(db(), k).load(code);
+        QCOMPARE(bill->MoneyType, QStringLiteral("月结"));
+        QCOMPARE(bill->ShType, QStringLiteral("送货上门"));
+    }
 }
 
 void TstBillWindows::clearingAndAddingRows()
@@ -1095,22 +1472,69 @@ void TstBillWindows::copyGridAsTabSeparatedText()
     }));
 }
 
+void TstBillWindows::printing_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("printKind");
+    QTest::addColumn<QString>("via");
+    // The delivery-note dialog offers the templates; a return bill has one fixed template.
+    QTest::newRow("shipment, button") << int(BillKind::Shipment) << "TfrmBillReport" << "" << "btnPrint";
+    QTest::newRow("shipment, menu") << int(BillKind::Shipment) << "TfrmBillReport" << "" << "mmPrint";
+    QTest::newRow("return, button") << int(BillKind::Return) << "TfrmReport" << "btSXTH" << "btnPrint";
+    QTest::newRow("return, menu") << int(BillKind::Return) << "TfrmReport" << "btSXTH" << "mmPrint";
+}
+
 void TstBillWindows::printing()
 {
-    TfrmSXCHBill w;
+    QFETCH(int, kind);
+    QFETCH(QString, dialog);
+    QFETCH(QString, printKind);
+    QFETCH(QString, via);
+    const auto press = [&via](QWidget *w) {
+        if (via.startsWith(QLatin1String("mm")))
+            trigger(w, via);
+        else
+            click(w, via);
+    };
+
+    std::unique_ptr<TfrmSalesBillInput> w;
+    if (BillKind(kind) == BillKind::Shipment)
+        w = std::make_unique<TfrmSXCHBill>();
+    else
+        w = std::make_unique<TfrmSHTHBill>();
     QString code;
-    QVERIFY(withWindow(w, [&] { w.AddRecord(); }, [&] {
-        click(&w, QStringLiteral("btnPrint"));
+    QVERIFY(withWindow(*w, [&] { w->AddRecord(); }, [&] {
+        // Unsaved, the bill cannot be printed: its code is only a preview.
+        const ShownPrint unsaved = printThroughDialogs([&] { press(w.get()); });
+        QVERIFY2(unsaved.dialog.isEmpty(), qPrintable(unsaved.dialog));
         QCOMPARE(m_rec->lastText(), BillWindowMessages::PrintNotFound);
-        QVERIFY(printed().isEmpty());
-        child<QLineEdit>(&w, QStringLiteral("edtCustomName"))->setText(kCustomer);
-        scan(&w, kSnCola);
-        click(&w, QStringLiteral("btnSave"));
-        code = w.storedCode();
-        // The real print dialog, once linked, is closed by the driver.
-        ModalDriver<QDialog> driver([](QDialog *) {});
-        trigger(&w, QStringLiteral("mmPrint"));
-        QVERIFY(printed() == QStringList{QStringLiteral("SXCH:") + code} || driver.ran());
+        child<QLineEdit>(w.get(), QStringLiteral("edtCustomName"))->setText(kCustomer);
+        scan(w.get(), kSnCola);
+        click(w.get(), QStringLiteral("btnSave"));
+        code = w->storedCode();
+        QVERIFY(!code.isEmpty());
+        m_rec->clear();
+        const ShownPrint shown = printThroughDialogs([&] { press(w.get()); });
+        QCOMPARE(shown.dialog, dialog);
+        QCOMPARE(shown.kind, printKind);
+        QCOMPARE(shown.billCode, code);
+        QCOMPARE(m_rec->count(), 0);
+    }));
+    // The window printed through the dialogs only, never the recording seam.
+    QVERIFY(printed().isEmpty());
+
+    // A stored bill opened for reading prints the same way.
+    std::unique_ptr<TfrmSalesBillInput> v;
+    if (BillKind(kind) == BillKind::Shipment)
+        v = std::make_unique<TfrmSXCHBill>();
+    else
+        v = std::make_unique<TfrmSHTHBill>();
+    QVERIFY(withWindow(*v, [&] { v->ViewRecord(code); }, [&] {
+        const ShownPrint shown = printThroughDialogs([&] { press(v.get()); });
+        QCOMPARE(shown.dialog, dialog);
+        QCOMPARE(shown.kind, printKind);
+        QCOMPARE(shown.billCode, code);
     }));
 }
 

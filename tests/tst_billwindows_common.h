@@ -3,13 +3,20 @@
 // What the bill window tests share: driving modal windows, the grid as a
 // user types into it, and a fake of the print entry points.
 
+#include "bills/pickers/pickerdialog.h"
+#include "bills/pickers/pickergrid.h"
 #include "bills/windows/billgrid.h"
+#include "data/sqllistmodel.h"
+#include "reports/billreport.h"
 #include "reports/printentry.h"
+#include "reports/reportoutput.h"
 #include "modaldriver.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
@@ -84,6 +91,85 @@ inline void type(BillGrid *grid, int row, int column, const QString &value)
 inline void select(BillGrid *grid, int row, int column)
 {
     grid->setCurrentIndex(grid->model()->index(row, column));
+}
+
+/**
+ * While it lives, closes every modal window that comes up over the one active
+ * when it was made, and keeps their class names in the order they came.
+ */
+class ModalLog
+{
+public:
+    ModalLog()
+        : m_base(QApplication::activeModalWidget())
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal == m_base)
+                return;
+            if (modal != m_last) {
+                m_last = modal;
+                m_seen << QString::fromLatin1(modal->metaObject()->className());
+            }
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        m_timer.start(10);
+    }
+    ModalLog(const ModalLog &) = delete;
+    ModalLog &operator=(const ModalLog &) = delete;
+
+    const QStringList &seen() const { return m_seen; }
+
+private:
+    QTimer m_timer;
+    QPointer<QWidget> m_base;
+    QPointer<QWidget> m_last;
+    QStringList m_seen;
+};
+
+/** The print dialog a command opened: its class, print kind ("btSXTH"; empty for the delivery notes) and bill. */
+struct ShownPrint
+{
+    QString dialog;
+    QString kind;
+    QString billCode;
+};
+
+/**
+ * Runs `press` with the real print dialogs in place of the recording seam and
+ * tells which dialog came up for which bill; an empty dialog when none did.
+ */
+inline ShownPrint printThroughDialogs(const std::function<void()> &press)
+{
+    ShownPrint shown;
+    PrintEntry::Seam recording = PrintEntry::installSeam({});
+    {
+        ModalDriver<QDialog> driver([&shown](QDialog *d) {
+            if (auto *notes = qobject_cast<TfrmBillReport *>(d)) {
+                shown = {QStringLiteral("TfrmBillReport"), QString(), notes->billCode()};
+            } else if (auto *output = qobject_cast<TfrmReport *>(d)) {
+                shown = {QStringLiteral("TfrmReport"), PrintKinds::name(output->kind()),
+                         output->data().master.value(QStringLiteral("BillCode")).toString().trimmed()};
+            } else {
+                shown.dialog = QString::fromLatin1(d->metaObject()->className());
+            }
+        });
+        press();
+    }
+    PrintEntry::installSeam(std::move(recording));
+    return shown;
+}
+
+/** The picker's row for `key` made current and taken with "选中". */
+inline void choose(PickerDialog *picker, const QString &key)
+{
+    const int row = picker->model()->findRow(key);
+    QVERIFY2(row >= 0, qPrintable(key));
+    picker->grid()->setCurrentIndex(picker->model()->index(row, 0));
+    click(picker, QStringLiteral("btnSelect"));
 }
 
 /** Scans a bar code into the window's barcode field. */

@@ -2,6 +2,7 @@
 #include "bills/billmessages.h"
 #include "bills/billwindowsupport.h"
 #include "bills/pickers/pickergrid.h"
+#include "bills/pickers/selectcustom.h"
 #include "bills/receiptstore.h"
 #include "bills/salesbillstore.h"
 #include "bills/windows/selectbill.h"
@@ -64,6 +65,8 @@ private slots:
     void pickingNeedsACustomer();
     void pickingAsksForAFirstProduct_data();
     void pickingAsksForAFirstProduct();
+    void changingTheCustomer_data();
+    void changingTheCustomer();
     void layoutAndEnterFromRemark();
     void reopenedReceiptReadsAmountsAfresh();
     void deletingAStoredLineKeepsTheTotal();
@@ -71,6 +74,8 @@ private slots:
     void deleteReceiptLineRules();
     void malformedAmountRefusedNamingTheRow();
     void viewModeWritesNothing();
+    void approvalFailsWhenApprovedMeanwhile_data();
+    void approvalFailsWhenApprovedMeanwhile();
     void printing();
 
 private:
@@ -422,11 +427,11 @@ void TstBillWindowsReceipt::pickingAsksForAFirstProduct()
         select(w.grid(), 0, 1);
         m_rec->answerNext(add);
         // Yes opens the product editor; it is closed here without adding.
-        ModalDriver<QDialog> editor([](QDialog *) {});
+        ModalLog modals;
         trigger(&w, QStringLiteral("mmAddSp"));
         QCOMPARE(m_rec->messages().first().text, BillWindowMessages::NoProducts);
         QCOMPARE(m_rec->messages().first().kind, MessageBoxSeam::Kind::Question);
-        QCOMPARE(editor.ran(), add);
+        QCOMPARE(modals.seen(), add ? QStringList{QStringLiteral("TfrmEditSp")} : QStringList());
         if (add) {
             // The picking goes on: the next step wants a customer.
             QCOMPARE(m_rec->count(), 2);
@@ -435,6 +440,107 @@ void TstBillWindowsReceipt::pickingAsksForAFirstProduct()
             QCOMPARE(m_rec->count(), 1);
         }
     }));
+}
+
+void TstBillWindowsReceipt::changingTheCustomer_data()
+{
+    QTest::addColumn<bool>("edit");      // an opened stored receipt instead of a new one
+    QTest::addColumn<bool>("withLines"); // a bill of the first customer picked before the change
+    QTest::addColumn<QString>("pick");   // in the partner picker: "other", "same" or "none"
+    QTest::addColumn<QString>("how");    // "button", or the key pressed in the customer field
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("changed");   // the field now names the other customer
+
+    QTest::newRow("other customer, yes") << false << true << "other" << "button" << true << true << true;
+    QTest::newRow("other customer, no") << false << true << "other" << "button" << false << true << false;
+    QTest::newRow("other customer by F4, yes") << false << true << "other" << "F4" << true << true << true;
+    QTest::newRow("other customer by Enter, no") << false << true << "other" << "Enter" << false << true << false;
+    QTest::newRow("opened receipt, other customer, yes") << true << true << "other" << "button" << true << true << true;
+    QTest::newRow("opened receipt, other customer, no") << true << true << "other" << "Enter" << false << true << false;
+    QTest::newRow("the same customer again") << false << true << "same" << "button" << true << false << false;
+    QTest::newRow("picker left without a choice") << false << true << "none" << "button" << true << false << false;
+    QTest::newRow("no bill picked yet") << false << false << "other" << "button" << false << false << true;
+}
+
+void TstBillWindowsReceipt::changingTheCustomer()
+{
+    QFETCH(bool, edit);
+    QFETCH(bool, withLines);
+    QFETCH(QString, pick);
+    QFETCH(QString, how);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, changed);
+
+    const QString first = newCustomer();
+    const QString other = newCustomer();
+    const QString firstBill = bill(BillKind::Shipment, first, QStringLiteral("30"));
+    const QString otherBill = bill(BillKind::Shipment, other, QStringLiteral("20"));
+    const QString stored = edit ? storeReceipt(first, {{firstBill, QStringLiteral("30")}}) : QString();
+    const auto codeOf = [](const QString &partner) { return partner.section(QLatin1Char(')'), 0, 0); };
+    const auto pickBill = [this](TfrmSXSKBill &w, const QString &code) {
+        select(w.grid(), 0, 1);
+        ModalDriver<TfrmSelectBill> driver([&](TfrmSelectBill *p) { chooseBill(p, code); });
+        trigger(&w, QStringLiteral("mmAddSp"));
+        QVERIFY(driver.ran());
+    };
+
+    TfrmSXSKBill w;
+    QString code;
+    QVERIFY(withWindow(w, [&] { edit ? w.EditRecord(stored) : w.AddRecord(); }, [&] {
+        auto *customer = child<QLineEdit>(&w, QStringLiteral("edtCustomName"));
+        if (!edit) {
+            customer->setText(first);
+            if (withLines)
+                pickBill(w, firstBill);
+        }
+        QCOMPARE(w.grid()->text(0, 1), withLines ? firstBill : QString());
+        m_rec->clear();
+        m_rec->answerNext(answer);
+        {
+            const QString target = pick == QLatin1String("other") ? other : pick == QLatin1String("same") ? first : QString();
+            ModalDriver<TfrmSelectCustom> driver([&](TfrmSelectCustom *p) {
+                if (!target.isEmpty())
+                    choose(p, codeOf(target));
+            });
+            if (how == QLatin1String("F4"))
+                QTest::keyClick(customer, Qt::Key_F4);
+            else if (how == QLatin1String("Enter"))
+                QTest::keyClick(customer, Qt::Key_Return);
+            else
+                click(&w, QStringLiteral("btnCustomName"));
+            QVERIFY(driver.ran());
+        }
+        QCOMPARE(m_rec->count(), asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(m_rec->last().kind, MessageBoxSeam::Kind::Question);
+            QCOMPARE(m_rec->lastText(), ReceiptWindowMessages::CustomerChangeClearsLines);
+        }
+        QCOMPARE(customer->text(), changed ? other : first);
+        // The lines stay only with their own customer.
+        const bool keptLines = withLines && !changed;
+        QCOMPARE(w.grid()->text(0, 1), keptLines ? firstBill : QString());
+        int billRows = 0;
+        for (int r = 0; r < w.grid()->rowCount(); ++r)
+            billRows += w.grid()->text(r, 1).isEmpty() ? 0 : 1;
+        QCOMPARE(billRows, keptLines ? 1 : 0);
+        QCOMPARE(Money::parse(text(&w, QStringLiteral("edtMoney"))),
+                 std::optional<Money>(keptLines ? Money::fromInt(30) : Money()));
+        QCOMPARE(w.grid()->text(0, 0), QStringLiteral("1"));
+
+        if (changed)
+            pickBill(w, otherBill);
+        click(&w, QStringLiteral("btnSave"));
+        QCOMPARE(m_rec->lastText(), BillWindowMessages::SavedDraft);
+        code = w.storedCode();
+    }));
+    // What is stored pays the bills of the receipt's own customer only.
+    const auto receipt = ReceiptStore(db()).load(code);
+    QVERIFY(receipt);
+    QCOMPARE(receipt->UnitCode, codeOf(changed ? other : first));
+    QCOMPARE(receipt->lines.size(), 1);
+    QCOMPARE(receipt->lines[0].BusBillCode, changed ? otherBill : firstBill);
 }
 
 void TstBillWindowsReceipt::layoutAndEnterFromRemark()
@@ -608,6 +714,52 @@ void TstBillWindowsReceipt::viewModeWritesNothing()
     QCOMPARE(received(a), Money());
 }
 
+void TstBillWindowsReceipt::approvalFailsWhenApprovedMeanwhile_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("new receipt") << false;
+    QTest::newRow("opened receipt") << true;
+}
+
+void TstBillWindowsReceipt::approvalFailsWhenApprovedMeanwhile()
+{
+    QFETCH(bool, edit);
+    const QString partner = newCustomer();
+    const QString shipment = bill(BillKind::Shipment, partner, QStringLiteral("40"));
+    const QString stored = storeReceipt(partner, {{shipment, QStringLiteral("15")}});
+
+    TfrmSXSKBill w;
+    QString code;
+    QVERIFY(withWindow(w, [&] { edit ? w.EditRecord(stored) : w.AddRecord(); }, [&] {
+        if (!edit) {
+            child<QLineEdit>(&w, QStringLiteral("edtCustomName"))->setText(partner);
+            select(w.grid(), 0, 1);
+            ModalDriver<TfrmSelectBill> driver([&](TfrmSelectBill *p) { chooseBill(p, shipment); });
+            trigger(&w, QStringLiteral("mmAddSp"));
+            QVERIFY(driver.ran());
+            w.grid()->setText(0, 6, QStringLiteral("10"));
+        }
+        click(&w, QStringLiteral("btnSave"));
+        QCOMPARE(m_rec->lastText(), BillWindowMessages::SavedDraft);
+        code = w.storedCode();
+        // The receipt list approves it while the window is still open.
+        ReceiptStore(db()).approve(code, QStringLiteral("别人"));
+        const Money after = received(shipment);
+        m_rec->clear();
+        click(&w, QStringLiteral("btnSh"));
+        QCOMPARE(m_rec->count(), 2);
+        QCOMPARE(m_rec->messages().at(0).kind, MessageBoxSeam::Kind::Error);
+        QCOMPARE(m_rec->messages().at(0).text, BillMessages::AlreadyApproved);
+        QCOMPARE(m_rec->last().kind, MessageBoxSeam::Kind::Error);
+        QCOMPARE(m_rec->lastText(), BillWindowMessages::ApproveFailed);
+        QCOMPARE(m_rec->lastTitle(), QStringLiteral("错误提示"));
+        // Applied once, by the approval that won.
+        QCOMPARE(received(shipment), after);
+    }));
+    QCOMPARE(received(shipment), edit ? Money::fromInt(15) : Money::fromInt(10));
+    QCOMPARE(ReceiptStore(db()).load(code)->SHMan, QStringLiteral("别人"));
+}
+
 void TstBillWindowsReceipt::printing()
 {
     const QString partner = newCustomer();
@@ -615,15 +767,26 @@ void TstBillWindowsReceipt::printing()
     const QString receipt = storeReceipt(partner, {{a, QStringLiteral("10")}});
     TfrmSXSKBill w;
     QVERIFY(withWindow(w, [&] { w.ViewRecord(receipt); }, [&] {
-        ModalDriver<QDialog> driver([](QDialog *) {});
-        click(&w, QStringLiteral("btnPrint"));
-        QVERIFY(printed() == QStringList{QStringLiteral("SXSK:") + receipt} || driver.ran());
+        for (const char *via : {"btnPrint", "mmPrint"}) {
+            const ShownPrint shown = printThroughDialogs([&] {
+                if (via[0] == 'm')
+                    trigger(&w, QLatin1String(via));
+                else
+                    click(&w, QLatin1String(via));
+            });
+            QCOMPARE(shown.dialog, QStringLiteral("TfrmReport"));
+            QCOMPARE(shown.kind, QStringLiteral("btSXSK"));
+            QCOMPARE(shown.billCode, receipt);
+        }
+        QCOMPARE(m_rec->count(), 0);
     }));
     TfrmSXSKBill n;
     QVERIFY(withWindow(n, [&] { n.AddRecord(); }, [&] {
-        click(&n, QStringLiteral("btnPrint"));
+        const ShownPrint unsaved = printThroughDialogs([&] { click(&n, QStringLiteral("btnPrint")); });
+        QVERIFY2(unsaved.dialog.isEmpty(), qPrintable(unsaved.dialog));
         QCOMPARE(m_rec->lastText(), BillWindowMessages::PrintNotFound);
     }));
+    QVERIFY(printed().isEmpty());
 }
 
 QTEST_MAIN(TstBillWindowsReceipt)

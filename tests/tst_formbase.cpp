@@ -237,6 +237,9 @@ void TstFormBase::unlock_data()
     QTest::newRow("wrong") << "Secret9" << "Secret8" << false;
     QTest::newRow("empty edit for a password") << "Secret9" << "" << false;
     QTest::newRow("text for an empty password") << "" << "x" << false;
+    QTest::newRow("blanks around the typed text") << "Secret9" << "  Secret9 " << true;
+    QTest::newRow("blanks only for an empty password") << "" << "   " << true;
+    QTest::newRow("a blank inside counts") << "Secret9" << "Secret 9" << false;
 }
 
 void TstFormBase::unlock()

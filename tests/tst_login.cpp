@@ -1,6 +1,8 @@
 #include "app/inifile.h"
+#include "app/locksys.h"
 #include "messagerecorder.h"
 #include "security/login.h"
+#include "security/loginstore.h"
 #include "security/passwordhash.h"
 #include "testsession.h"
 
@@ -56,6 +58,8 @@ private Q_SLOTS:
     void typingInNameBoxOpensTheListInstead();
     void exitAndRecoverLink();
     void databaseFailureKeepsDialogOpen();
+    void blanksAroundThePassword_data();
+    void blanksAroundThePassword();
 
 private:
     QString lastLoginUserInFile() const
@@ -114,8 +118,8 @@ void TstLogin::login_data()
         << 0 << "" << "" << "" << "" << "" << "admin" << "超级管理员";
     QTest::newRow("chosen by name, right password") << 0 << "" << "张三" << "" << "abc" << "" << "u01" << "张三";
     QTest::newRow("wrong password") << 0 << "" << "张三" << "" << "abd" << wrong << "" << "";
-    QTest::newRow("trailing blank counts") << 0 << "" << "张三" << "" << "abc " << wrong << "" << "";
-    QTest::newRow("leading blank counts") << 0 << "" << "张三" << "" << " abc" << wrong << "" << "";
+    QTest::newRow("a trailing blank logs in as without it") << 0 << "" << "张三" << "" << "abc " << "" << "u01" << "张三";
+    QTest::newRow("a leading blank too") << 0 << "" << "张三" << "" << " abc" << "" << "u01" << "张三";
     QTest::newRow("case counts: lower") << 0 << "" << "李四" << "" << "secret" << wrong << "" << "";
     QTest::newRow("case counts: upper") << 0 << "" << "李四" << "" << "SECRET" << wrong << "" << "";
     QTest::newRow("case as stored") << 0 << "" << "李四" << "" << "Secret" << "" << "u02" << "李四";
@@ -172,7 +176,7 @@ void TstLogin::login()
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(ctx.UserCode, expectedCode);
         QCOMPARE(ctx.UserName, expectedName);
-        QCOMPARE(ctx.UserPassWord, typed);
+        QCOMPARE(ctx.UserPassWord, typed.trimmed());
         QCOMPARE(lastLoginUserInFile(), expectedCode);
     } else {
         QCOMPARE(messages.count(), 1);
@@ -299,6 +303,56 @@ void TstLogin::databaseFailureKeepsDialogOpen()
     QVERIFY(dlg.isVisible());
     QVERIFY(!dlg.CanLogin());
     QVERIFY(m_session->ctx().UserCode.isEmpty());
+}
+
+void TstLogin::blanksAroundThePassword_data()
+{
+    QTest::addColumn<QString>("setTo"); // the password as given when it was set
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("logsIn");
+    QTest::newRow("set plain, typed with a trailing blank") << "abc" << "abc " << true;
+    QTest::newRow("set plain, typed with blanks around") << "abc" << "  abc  " << true;
+    QTest::newRow("set with blanks, typed plain") << " pass word " << "pass word" << true;
+    QTest::newRow("set with blanks, typed with other blanks") << " pass word " << "pass word   " << true;
+    QTest::newRow("a blank inside still counts") << " pass word " << "password" << false;
+    QTest::newRow("set as blanks is the empty password") << "   " << "" << true;
+    QTest::newRow("the empty password typed as blanks") << "" << "  " << true;
+    QTest::newRow("letter case still counts") << "abc" << "ABC " << false;
+}
+
+void TstLogin::blanksAroundThePassword()
+{
+    QFETCH(QString, setTo);
+    QFETCH(QString, typed);
+    QFETCH(bool, logsIn);
+    // The password as the program stores one it is given.
+    m_session->db().run(QStringLiteral("UPDATE ZlUserInfo SET UserPassWord = :p WHERE UserCode = 'u01'"),
+                        {{QStringLiteral("p"), LoginStore::hashPassword(setTo)}});
+
+    MessageRecorder messages;
+    TfrmLogin dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    names(dlg)->setCurrentIndex(names(dlg)->findText(QStringLiteral("张三")));
+    QTest::keyClicks(password(dlg), typed);
+    QTest::keyClick(password(dlg), Qt::Key_Return);
+    QCOMPARE(dlg.CanLogin(), logsIn);
+    if (!logsIn) {
+        QCOMPARE(messages.lastText(), QStringLiteral("登陆失败，验证用户和密码错误，请重新输入您的密码。"));
+        return;
+    }
+    QCOMPARE(messages.count(), 0);
+    QCOMPARE(m_session->ctx().UserPassWord, typed.trimmed());
+
+    // The screen lock takes the login password, with or without the blanks typed at login.
+    for (const QString &again : {typed, typed.trimmed()}) {
+        TfrmLockSys lock;
+        lock.show();
+        lock.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(again);
+        lock.findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+        QVERIFY2(lock.FIfLocal, qPrintable(QLatin1Char('"') + again + QLatin1Char('"')));
+    }
+    QCOMPARE(messages.count(), 0);
 }
 
 QTEST_MAIN(TstLogin)

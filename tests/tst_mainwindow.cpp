@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -73,6 +74,8 @@ private Q_SLOTS:
 
     void captionAndStatusPanels_data();
     void captionAndStatusPanels();
+    void statusPanelsFitTheirText_data();
+    void statusPanelsFitTheirText();
     void menuOrder_data();
     void menuOrder();
     void menuItems_data();
@@ -189,16 +192,80 @@ void TstMainWindow::captionAndStatusPanels()
                                   Vendor::SupportEmail,
                                   QStringLiteral("程序版本号：") + full.mid(0, 4).join(u'.'),
                                   edition};
-    const int widths[6] = {200, 200, 180, 180, 200, 100};
     for (int i = 0; i < 6; ++i) {
         auto *panel = m_main->findChild<QLabel *>(QStringLiteral("sbPanel%1").arg(i));
         QVERIFY(panel);
-        QCOMPARE(panel->width(), widths[i]);
         if (!expected.at(i).isEmpty())
             QCOMPARE(panel->text(), expected.at(i));
     }
     QCOMPARE(m_main->findChild<QLabel *>(QStringLiteral("sbPanel2"))->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(m_main->findChild<QLabel *>(QStringLiteral("sbPanel1"))->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TstMainWindow::statusPanelsFitTheirText_data()
+{
+    QTest::addColumn<QString>("accountSet");
+    QTest::addColumn<QString>("userCode");
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<int>("fontScale"); // percent of the default font's size
+    QTest::addColumn<int>("restoredWidth"); // the panels side by side within it; 0: not checked
+
+    QTest::newRow("admin at the default font") << "默认账套" << "admin" << "超级管理员" << 100 << 831;
+    QTest::newRow("long account set and operator")
+        << "华东区第二分公司二〇二四年度账套" << "sales-007" << "欧阳建国（开单）" << 100 << 0;
+    QTest::newRow("larger font") << "默认账套" << "admin" << "超级管理员" << 160 << 0;
+}
+
+void TstMainWindow::statusPanelsFitTheirText()
+{
+    QFETCH(QString, accountSet);
+    QFETCH(QString, userCode);
+    QFETCH(QString, userName);
+    QFETCH(int, fontScale);
+    QFETCH(int, restoredWidth);
+
+    const QFont before = QApplication::font();
+    const QString setBefore = m_session->ctx().AccountSet;
+    const auto restore = qScopeGuard([&] {
+        QApplication::setFont(before);
+        m_session->ctx().AccountSet = setBefore;
+    });
+    QFont font = before;
+    font.setPointSizeF(before.pointSizeF() * fontScale / 100.0);
+    QApplication::setFont(font);
+    m_session->ctx().AccountSet = accountSet;
+    m_session->setUser(userCode, userName);
+    m_main.reset();
+    m_main = std::make_unique<TfrmMain>();
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+
+    QList<QRect> placed;
+    for (int i = 0; i < 6; ++i) {
+        auto *panel = m_main->findChild<QLabel *>(QStringLiteral("sbPanel%1").arg(i));
+        QVERIFY(panel);
+        const QFontMetrics fm = panel->fontMetrics();
+        // A framed label starts its text half an "x" in unless it has an indent of its own.
+        const int lead = panel->indent() >= 0 ? panel->indent() : fm.horizontalAdvance(QLatin1Char('x')) / 2;
+        const int needed = lead + fm.horizontalAdvance(panel->text());
+        QVERIFY2(panel->contentsRect().width() >= needed,
+                 qPrintable(QStringLiteral("%1: %2 < %3").arg(panel->text()).arg(panel->contentsRect().width()).arg(needed)));
+        placed << panel->geometry();
+    }
+    QCOMPARE(m_main->findChild<QLabel *>(QStringLiteral("sbPanel1"))->text(),
+             QStringLiteral("操作员：[%1]%2").arg(userCode, userName));
+    if (restoredWidth > 0) {
+        // Side by side in the restored window: a panel drawn over its neighbour cuts the neighbour's text.
+        m_main->resize(restoredWidth, 444);
+        QCOMPARE(m_main->width(), restoredWidth);
+        QTest::qWait(0);
+        for (int i = 0; i < 6; ++i) {
+            const QRect r = m_main->findChild<QLabel *>(QStringLiteral("sbPanel%1").arg(i))->geometry();
+            if (i > 0)
+                QVERIFY2(r.left() > placed[i - 1].right(), qPrintable(QString::number(i)));
+            placed[i] = r;
+        }
+    }
 }
 
 void TstMainWindow::menuOrder_data()

@@ -534,6 +534,8 @@ void TstMasterLists::exportMessages_data()
     QTest::newRow("file exists as typed") << 3 << "taken" << "taken" << taken << "系统警告";
     QTest::newRow("file exists with the extension the export adds") << 3 << "taken.xlsx" << "taken" << taken
                                                                      << "系统警告";
+    QTest::newRow("file exists under the name written for an .xls name") << 3 << "taken.xlsx" << "taken.xls" << taken
+                                                                         << "系统警告";
     QTest::newRow("folder missing") << 3 << "" << "missing/out" << "导出文件失败，请您重新试一下次。" << "错误提示";
 }
 

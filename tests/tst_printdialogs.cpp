@@ -485,7 +485,8 @@ void TstPrintDialogs::previewExports()
     const QString xlsx = m_out.filePath(QStringLiteral("bill.xlsx"));
     const QString csv = m_out.filePath(QStringLiteral("bill")); // suffix added
     const QString png = m_out.filePath(QStringLiteral("bill.png"));
-    m_hooks->nextFile = {pdf, xlsx, csv, png};
+    // The older workbook's name gives the workbook written, and the message names that file.
+    m_hooks->nextFile = {pdf, m_out.filePath(QStringLiteral("bill.xls")), csv, png};
     int pages = 0;
     ModalDriver<TfrmPreview> driver([&](TfrmPreview *p) {
         pages = p->pageCount();
@@ -506,6 +507,8 @@ void TstPrintDialogs::previewExports()
     QCOMPARE(m_messages->count(), 4);
     for (const auto &m : m_messages->messages())
         QCOMPARE(m.kind, MessageBoxSeam::Kind::Info);
+    QCOMPARE(m_messages->messages().at(1).text, QStringLiteral("已导出到：") + QDir::toNativeSeparators(xlsx));
+    QVERIFY(!QFile::exists(m_out.filePath(QStringLiteral("bill.xls"))));
 
     const QString text = pdfText(pdf);
     QVERIFY2(text.contains(code), qPrintable(text.left(300)));

@@ -326,8 +326,15 @@ void TestXlsx::fileNameRule_data()
     QTest::newRow("no extension") << "report" << "report.xlsx";
     QTest::newRow("lower case kept") << "report.xlsx" << "report.xlsx";
     QTest::newRow("upper case kept") << "REPORT.XLSX" << "REPORT.XLSX";
-    QTest::newRow("other extension") << "report.xls" << "report.xls.xlsx";
+    QTest::newRow("the older workbook's ending replaced") << "report.xls" << "report.xlsx";
+    QTest::newRow("older ending in upper case") << "REPORT.XLS" << "REPORT.xlsx";
+    QTest::newRow("older ending in mixed case") << "Report.Xls" << "Report.xlsx";
+    QTest::newRow("older ending after other dots") << "2024.05.xls" << "2024.05.xlsx";
+    QTest::newRow("xls not at the end") << "report.xls.bak" << "report.xls.bak.xlsx";
+    QTest::newRow("xls without its dot") << "reportxls" << "reportxls.xlsx";
+    QTest::newRow("other extension") << "report.csv" << "report.csv.xlsx";
     QTest::newRow("Chinese name") << "销售报表" << "销售报表.xlsx";
+    QTest::newRow("Chinese name, older ending") << "销售报表.xls" << "销售报表.xlsx";
 }
 
 void TestXlsx::fileNameRule()

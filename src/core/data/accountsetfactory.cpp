@@ -5,6 +5,7 @@
 #include "app/helpers.h"
 #include "database.h"
 #include "schema.h"
+#include "security/loginstore.h"
 #include "security/passwordhash.h"
 #include "security/rightscatalogue.h"
 
@@ -36,7 +37,7 @@ void seedAccountSet(const Database &db)
                           "VALUES (:c, :n, :p, :note, 1)"),
            {{QStringLiteral("c"), QStringLiteral("admin")},
             {QStringLiteral("n"), QStringLiteral("超级管理员")},
-            {QStringLiteral("p"), PasswordHash::hash(QString())},
+            {QStringLiteral("p"), LoginStore::hashPassword(QString())},
             {QStringLiteral("note"), QStringLiteral("系统内置的超级管理员")}});
     for (const RightEntry &r : rightsCatalogue())
         db.run(QStringLiteral("INSERT INTO ZlFunModule (MainKey, UpKey, ModuleEnName, ModuleChName, IfForm) "

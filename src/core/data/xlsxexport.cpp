@@ -342,6 +342,9 @@ QString xlsxFileName(const QString &fileName)
 {
     if (fileName.contains(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         return fileName;
+    // Asked for the older format by name, the user gets the workbook this program writes, not "x.xls.xlsx".
+    if (fileName.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
+        return fileName.chopped(4) + QLatin1String(".xlsx");
     return fileName + QLatin1String(".xlsx");
 }
 

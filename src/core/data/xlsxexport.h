@@ -5,7 +5,11 @@
 
 class QAbstractItemModel;
 
-/** The name an export is written to: ".xlsx" appended unless the name already contains it (any case). */
+/**
+ * The name an export is written to: the name itself when it already contains
+ * ".xlsx" (any case), an ".xls" ending (any case) replaced by ".xlsx", else
+ * the name with ".xlsx" appended.
+ */
 QString xlsxFileName(const QString &fileName);
 
 /**

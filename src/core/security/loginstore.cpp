@@ -53,7 +53,12 @@ LoginStore::Outcome LoginStore::check(const QString &code, const QString &name, 
     // Any state other than 1 (including NULL) is not "in use".
     if (state.isNull() || state.toInt() != 1 || stored.isNull())
         return Outcome::WrongPassword;
-    return PasswordHash::verify(password, stored.toString().trimmed()) ? Outcome::Ok : Outcome::WrongPassword;
+    return PasswordHash::verify(password.trimmed(), stored.toString().trimmed()) ? Outcome::Ok : Outcome::WrongPassword;
+}
+
+QString LoginStore::hashPassword(const QString &typed)
+{
+    return PasswordHash::hash(typed.trimmed());
 }
 
 QString LoginStore::message(Outcome outcome)

@@ -14,8 +14,11 @@ struct LoginUser
 };
 
 /**
- * The login's reads of `ZlUserInfo`. Codes are matched exactly; the password is
- * checked against the stored salted hash, so case and every blank count.
+ * The login's reads of `ZlUserInfo`, and the form an operator password is
+ * stored in. Codes are matched exactly; the password is checked against the
+ * stored salted hash. Blanks around a password never count, like those around
+ * any text typed into the program: they are trimmed before a password is
+ * hashed and before one is checked. Case and blanks inside count.
  */
 class LoginStore
 {
@@ -33,12 +36,15 @@ public:
     std::optional<LoginUser> findByName(const QString &name) const;
 
     /**
-     * Runs the login checks. `code` and `name` are trimmed; `password` is compared
-     * exactly as typed. Only a user in use (`UseState` 1) whose stored hash
-     * verifies logs in; a missing (NULL) or non-hash password never does.
-     * Throws SalesError on a database failure.
+     * Runs the login checks. `code`, `name` and `password` are trimmed. Only a
+     * user in use (`UseState` 1) whose stored hash verifies logs in; a missing
+     * (NULL) or non-hash password never does. Throws SalesError on a database
+     * failure.
      */
     Outcome check(const QString &code, const QString &name, const QString &password) const;
+
+    /** What `UserPassWord` holds for a password given as `typed`: every place that sets one stores this. */
+    static QString hashPassword(const QString &typed);
 
     /** The text the login dialog shows for a failed outcome (empty for Ok). */
     static QString message(Outcome outcome);

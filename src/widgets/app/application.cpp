@@ -4,7 +4,6 @@
 #include "app/error.h"
 #include "app/programhome.h"
 #include "app/startup.h"
-#include "app/vendor.h"
 #include "data/homesetup.h"
 #include "data/busybanner.h"
 #include "data/datamodule.h"
@@ -86,12 +85,17 @@ void registerWindows(TfrmMain &main)
     });
 }
 
-int run(QApplication &app)
+void setupIdentity()
 {
+    // No display name: the platform would append it to every window's caption, and captions are fixed texts.
     QApplication::setApplicationName(QStringLiteral("salesledger"));
-    QApplication::setApplicationDisplayName(Vendor::ProductTitle);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/shell/icons/app.svg")));
     Startup::applyProcessFormats();
+}
+
+int run(QApplication &app)
+{
+    setupIdentity();
     setupLocaleAndFonts(app);
 
     AppContext ctx;

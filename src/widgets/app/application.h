@@ -6,6 +6,9 @@ class TfrmMain;
 /** The program's start-up, from the application object to the message loop. */
 namespace Application {
 
+/** The program's name and icon, and the process-wide date and number formats. */
+void setupIdentity();
+
 /** Loads Qt's Chinese translation and pins a font family with Chinese glyphs. */
 void setupLocaleAndFonts(QApplication &app);
 

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -72,7 +73,20 @@ const Item Separator{nullptr, nullptr};
 
 const QString OpenFailed = QStringLiteral("打开窗体失败。");
 
-const int PanelWidths[6] = {200, 200, 180, 180, 200, 100};
+/**
+ * A status panel just wide enough for its text at its own font, with an "x"
+ * to spare at the end. Fixed pixel widths cut texts short at other fonts, and
+ * panels wider than their text push each other over in a narrow window, where
+ * the bar draws one over the other.
+ */
+void fitToText(QLabel *panel)
+{
+    const QFontMetrics fm = panel->fontMetrics();
+    const int x = fm.horizontalAdvance(QLatin1Char('x'));
+    // A framed label starts its text half an "x" in unless it has an indent of its own.
+    const int lead = panel->indent() >= 0 ? panel->indent() : x / 2;
+    panel->setFixedWidth(2 * panel->frameWidth() + lead + fm.horizontalAdvance(panel->text()) + x);
+}
 
 QString iconPath(const char *name)
 {
@@ -260,7 +274,6 @@ void TfrmMain::buildStatusBar()
     for (int i = 0; i < 6; ++i) {
         auto *panel = new QLabel(bar);
         panel->setObjectName(QStringLiteral("sbPanel%1").arg(i));
-        panel->setFixedWidth(PanelWidths[i]);
         panel->setFrameShape(QFrame::StyledPanel);
         bar->addWidget(panel);
         m_panels[i] = panel;
@@ -287,6 +300,8 @@ void TfrmMain::buildStatusBar()
         icon->setPixmap(QIcon(iconPath(icons[i])).pixmap(16, 16));
         icon->setGeometry(3, 1, 16, 16);
     }
+    for (QLabel *panel : m_panels)
+        fitToText(panel);
 }
 
 QAction *TfrmMain::menuItem(const QString &name) const

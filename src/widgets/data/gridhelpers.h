@@ -23,7 +23,7 @@ void DBGridEhSum(DataGrid *gdGrid, const QString &AstrFieldNameList, FooterKind 
 
 /**
  * Exports every row and the visible columns, in the order shown, to an Excel
- * workbook (".xlsx" appended when the name lacks it). Shows the reason and
+ * workbook (named as xlsxFileName() says). Shows the reason and
  * returns false when it fails.
  */
 bool ExportGridToXls(QTableView *grid, const QString &fileName);

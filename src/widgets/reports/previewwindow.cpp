@@ -2,6 +2,7 @@
 
 #include "app/error.h"
 #include "app/messagebox.h"
+#include "data/xlsxexport.h"
 #include "reportactions.h"
 #include "reports/reportexport.h"
 #include "reports/reportpainter.h"
@@ -334,6 +335,6 @@ bool TfrmPreview::exportXlsx()
     return exportTo(QStringLiteral("导出 Excel 工作簿"), QStringLiteral("xlsx"),
                     QStringLiteral("Excel 工作簿 (*.xlsx)"), [this](const QString &path) {
                         ReportExport::writeXlsx(m_data, path);
-                        return path;
+                        return xlsxFileName(path);
                     });
 }

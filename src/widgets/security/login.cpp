@@ -311,9 +311,8 @@ void TfrmLogin::btnLoginClick()
 {
     const QString code = edtCode->text().trimmed();
     const QString name = cbbName->currentText().trimmed();
-    // Exactly as typed: the stored hash decides, and the screen lock compares
-    // against the same text later.
-    const QString password = edtPassWord->text();
+    // Blanks around it never count; the screen lock compares with the same text later.
+    const QString password = edtPassWord->text().trimmed();
     LoginStore::Outcome outcome;
     try {
         WaitCursor wait;

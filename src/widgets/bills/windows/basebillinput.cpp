@@ -5,6 +5,7 @@
 #include "app/session.h"
 #include "billgrid.h"
 #include "bills/billwindowsupport.h"
+#include "bills/pickers/selectcustom.h"
 #include "bills/pickers/selectemp.h"
 #include "bills/pickers/selectsp.h"
 #include "data/database.h"
@@ -26,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 /** A header row of a fixed height. */
@@ -39,6 +42,40 @@ QWidget *makeRow(QWidget *parent, const char *name, int height, QHBoxLayout *&la
     layout->setSpacing(6);
     return w;
 }
+
+/**
+ * The keys of a field with a "..." button: F4 or Alt+Down presses the button,
+ * and so does Enter in a field that cannot be typed into.
+ */
+class PickKeys : public QObject
+{
+public:
+    PickKeys(QLineEdit *edit, QToolButton *button)
+        : QObject(edit), m_edit(edit), m_button(button)
+    {
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_edit || event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !(key->modifiers() & ~Qt::KeypadModifier) && m_edit->isReadOnly();
+        const bool open = (key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier)
+            || (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier);
+        if (!(enter || open) || !m_button->isEnabled())
+            return false;
+        m_button->click();
+        return true;
+    }
+
+private:
+    QLineEdit *m_edit;
+    QToolButton *m_button;
+};
 
 QToolButton *floatingButton(QWidget *parent, const char *name)
 {
@@ -156,6 +193,8 @@ TfrmBaseBillInput::TfrmBaseBillInput(BillKind kind, QWidget *parent, SqlListMode
     connect(strGrid, &BillGrid::cellSelected, this, [this](int row, int col) { cellSelected(row, col); });
     connect(strGrid, &BillGrid::viewScrolled, this, &TfrmBaseBillInput::placeFloatingButtons);
     connect(strGrid, &QAbstractItemView::doubleClicked, this, &TfrmBaseBillInput::gridDoubleClicked);
+    connect(strGrid, &BillGrid::pickRequested, this,
+            [this](int row, int column) { gridDoubleClicked(strGrid->model()->index(row, column)); });
     connect(strGrid, &QAbstractItemView::clicked, this, [this] { Recompute(); });
     connect(strGrid, &BillGrid::cellEdited, this, [this] { Recompute(); });
 
@@ -410,6 +449,25 @@ bool TfrmBaseBillInput::checkProducts()
     return true;
 }
 
+std::optional<QString> TfrmBaseBillInput::choosePartner()
+{
+    if (FOpt == otView)
+        return std::nullopt;
+    try {
+        if (!Session::dm().CheckCus()) {
+            if (!AskYesNo(BillWindowMessages::NoPartners))
+                return std::nullopt;
+            AddCus(this);
+        }
+    } catch (const SalesError &e) {
+        ShowErrorBox(e.message());
+        return std::nullopt;
+    }
+    TfrmSelectCustom picker(this);
+    picker.exec();
+    return picker.GetCusCode();
+}
+
 void TfrmBaseBillInput::fillProductRow(int row, const ZlSpInfo &sp)
 {
     const QString price = sp.SpOutPrice.toPlainString();
@@ -549,6 +607,9 @@ QWidget *TfrmBaseBillInput::withButton(QLineEdit *edit, QToolButton *button)
     button->setParent(cell);
     row->addWidget(edit, 1);
     row->addWidget(button);
+    // The button takes no focus: the field opens its picker from the keyboard.
+    new PickKeys(edit, button);
+    button->setToolTip(QStringLiteral("选择（F4）"));
     return cell;
 }
 
@@ -581,12 +642,61 @@ void TfrmBaseBillInput::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
+    orderTabs();
     if (FOpt == otEdit)
         mmClean->setEnabled(false);
     if (FOpt == otView)
         for (QAction *a : {mmAddSp, mmAddRow, mmDel, mmClean})
             a->setEnabled(false);
     applyRights();
+}
+
+namespace {
+
+/** The controls Tab stops at inside `area`, left to right; those inside another such control are its own. */
+QList<QWidget *> tabStops(QWidget *area, const QWidget *window)
+{
+    QList<QWidget *> stops;
+    for (QWidget *w : area->findChildren<QWidget *>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->isWindow())
+            continue;
+        bool inner = false;
+        for (QWidget *up = w->parentWidget(); up && up != area; up = up->parentWidget())
+            inner = inner || (up->focusPolicy() & Qt::TabFocus);
+        if (!inner)
+            stops << w;
+    }
+    std::stable_sort(stops.begin(), stops.end(), [window](const QWidget *a, const QWidget *b) {
+        return a->mapTo(window, QPoint()).x() < b->mapTo(window, QPoint()).x();
+    });
+    return stops;
+}
+
+}
+
+void TfrmBaseBillInput::orderTabs()
+{
+    // Tab follows the rows as the eye reads them: the header rows from the top, the grid, the totals, then the
+    // barcode field and the buttons. The controls were made framework first, so their own order runs backwards.
+    QList<QWidget *> order;
+    for (QWidget *row : {pnlOptions, pnlDate, pnlPartner, pnlContact, pnlLogistics, pnlRemark})
+        order << tabStops(row, this);
+    order << strGrid;
+    order << tabStops(pnlTotals, this);
+    QList<QWidget *> bottom{edtSn, btnAdd, btnSave, btnPrint, btnSh, btnClose};
+    std::stable_sort(bottom.begin(), bottom.end(), [this](const QWidget *a, const QWidget *b) {
+        return a->mapTo(this, QPoint()).x() < b->mapTo(this, QPoint()).x();
+    });
+    order << bottom;
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+    // A bill starts with its partner.
+    for (QWidget *w : tabStops(pnlPartner, this)) {
+        if (w->isVisibleTo(this) && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
 }
 
 void TfrmBaseBillInput::applyRights()

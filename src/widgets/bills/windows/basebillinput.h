@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSet>
 #include <functional>
+#include <optional>
 
 class BillGrid;
 class QAction;
@@ -50,6 +51,11 @@ inline const QString NewBillFailed = QStringLiteral("新建单据失败。原因
  * The caller creates the window, calls exactly one of AddRecord, EditRecord
  * or ViewRecord (each returns when the window closes) and frees it.
  *
+ * Keys: Tab follows the rows from the top, through the grid (whose own Tab
+ * walks the cells; Ctrl+Tab leaves it) to the buttons; a field with a "..."
+ * button opens its picker with F4 or Alt+Down, or Enter when it cannot be
+ * typed into, and so does F4 on the grid's code and name cells.
+ *
  * Approval is refused until a save succeeded in the window (`FifSave`).
  * Deleting a row of a stored bill deletes its stored line at once, with the
  * header's totals rewritten from the lines left, in one transaction.
@@ -72,9 +78,13 @@ public:
 
     /** A new bill, shown modally. */
     virtual void AddRecord();
-    /** The stored bill `ABillCode`, to change; shown modally. */
+    /**
+     * The stored bill `ABillCode`, to change; shown modally. A bill that is
+     * gone is told and not shown; one that cannot be read throws SalesError
+     * before anything is shown.
+     */
     virtual void EditRecord(const QString &ABillCode);
-    /** The stored bill `ABillCode`, read-only; shown modally. */
+    /** The stored bill `ABillCode`, read-only; shown modally. Failures as EditRecord. */
     virtual void ViewRecord(const QString &ABillCode);
 
 protected:
@@ -104,7 +114,10 @@ protected:
     virtual void pickIntoGrid() {}
     /** A cell became current: the framework has placed the picker button. */
     virtual void cellSelected(int row, int column);
-    /** The loaded bill's header and lines into the window; false when there is no such bill (shown). */
+    /**
+     * The loaded bill's header and lines into the window; false when there is
+     * no such bill (shown). Throws SalesError when the bill cannot be read.
+     */
     virtual bool loadBill(const QString &code) = 0;
 
     /**
@@ -120,6 +133,13 @@ protected:
 
     /** The products check before any picker: asks to add the first product; false to abandon. */
     bool checkProducts();
+    /**
+     * The partner picker of the header, after asking to add a first partner
+     * when there is none: its choice ("code)name"), empty when it was left
+     * without one; nullopt when the action was abandoned (viewing, No, a
+     * failure shown).
+     */
+    std::optional<QString> choosePartner();
     /** Runs a store write; shows "提示：" + the driver's text or the store's refusal as a warning. */
     bool runWrite(const std::function<void()> &write);
     void refreshListRow(const QString &code);
@@ -204,6 +224,8 @@ private:
     void placeFloatingButtons();
     void gridDoubleClicked(const QModelIndex &index);
     void applyRights();
+    /** Tab order by rows from the top, and the first partner field focused. */
+    void orderTabs();
 
     BillKind m_kind;
     QPointer<SqlListModel> m_list;

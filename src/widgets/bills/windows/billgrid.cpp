@@ -205,6 +205,11 @@ protected:
         auto *e = qobject_cast<QLineEdit *>(object);
         if (e && event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
+            if (leavesGrid(key)) {
+                Q_EMIT commitData(e);
+                m_grid->leaveGrid(!(key->modifiers() & Qt::ShiftModifier) && key->key() == Qt::Key_Tab);
+                return true;
+            }
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_grid->enterNavigation()) {
                 Q_EMIT commitData(e);
                 m_grid->reportEnter();
@@ -219,6 +224,11 @@ protected:
 
 private:
     static constexpr const char *ColumnProperty = "billGridColumn";
+
+    static bool leavesGrid(const QKeyEvent *key)
+    {
+        return (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier);
+    }
 
     static bool allowedInNumber(const QString &typed)
     {
@@ -414,6 +424,9 @@ void BillGrid::goToCell(int row, int column)
     scrollTo(i);
     if ((m_model->flags(i) & Qt::ItemIsEditable) && state() != QAbstractItemView::EditingState)
         edit(i);
+    // The editor already open on the cell takes the keys, not the grid around it.
+    if (QLineEdit *editor = inPlaceEditor())
+        editor->setFocus(Qt::OtherFocusReason);
     // Floating buttons go back on top of an editor opened just now.
     if (!moved)
         Q_EMIT cellSelected(row, column);
@@ -449,8 +462,38 @@ void BillGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
         Q_EMIT cellSelected(current.row(), current.column());
 }
 
+void BillGrid::focusInEvent(QFocusEvent *event)
+{
+    // Tabbed into without a cell, the grid starts at the first line's code, where its picker is, not on the
+    // line number the item view would choose.
+    const bool tabbed = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (tabbed && !currentIndex().isValid() && rowCount() > 0 && columnCount() > 1)
+        setCurrentIndex(m_model->index(0, 1));
+    QTableView::focusInEvent(event);
+}
+
+void BillGrid::leaveGrid(bool forward)
+{
+    closeOpenEditor();
+    setFocus(Qt::OtherFocusReason);
+    // Past the item view's own Tab, which only walks the cells.
+    QWidget::focusNextPrevChild(forward);
+}
+
 void BillGrid::keyPressEvent(QKeyEvent *event)
 {
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && (event->modifiers() & Qt::ControlModifier)) {
+        event->accept();
+        leaveGrid(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        return;
+    }
+    if ((event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier)
+        || (event->key() == Qt::Key_Down && event->modifiers() == Qt::AltModifier)) {
+        event->accept();
+        if (currentIndex().isValid())
+            Q_EMIT pickRequested(currentRow(), currentColumn());
+        return;
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_enterNavigation) {
         event->accept();
         reportEnter();

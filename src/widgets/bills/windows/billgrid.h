@@ -91,6 +91,8 @@ public:
     void closeOpenEditor();
     /** The in-place editor while one is open; null otherwise. */
     QLineEdit *inPlaceEditor() const;
+    /** Moves the focus to the control after (or before) the grid: Tab itself walks the cells. */
+    void leaveGrid(bool forward);
 
 Q_SIGNALS:
     /** The user changed a cell's text (each keystroke in the in-place editor). */
@@ -98,12 +100,15 @@ Q_SIGNALS:
     /** A cell became current (also by the program). */
     void cellSelected(int row, int column);
     void enterPressed(int row, int column);
+    /** F4 or Alt+Down on a cell: the keyboard's way to the picker of that cell. */
+    void pickRequested(int row, int column);
     /** The cells moved under the viewport: floating controls follow. */
     void viewScrolled();
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:

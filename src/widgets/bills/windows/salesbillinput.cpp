@@ -14,7 +14,6 @@
 #include "bills/pickers/selectcustom.h"
 #include "bills/pickers/selectsp.h"
 #include "bills/salesbillstore.h"
-#include "masterdata/addrecord.h"
 #include "masterdata/editframe/group.h"
 #include "reports/printentry.h"
 
@@ -262,8 +261,9 @@ bool TfrmSalesBillInput::NewBill()
         const NumberPatterns p = patterns();
         dDate->setDate(QDate::currentDate());
         edtCode->setText(SalesBillStore(Session::db(), billKind()).previewCode().trimmed());
+        // Settlement and delivery ways stay for the next bill: a clerk often enters several bills in a row.
         for (QLineEdit *e : {edtCustomName, edtDBillCode, edtCusAddr, edtCusMan, edtCusPhone, edtWLUnit, edtUnitMan,
-                             edtWLPhone, edtWLBillCode, edtRemark, edtFpCode, edtMoneyType, edtShType})
+                             edtWLPhone, edtWLBillCode, edtRemark, edtFpCode})
             e->clear();
         const QString zero = NumberFormat::format(Money(), p.money);
         for (QLineEdit *e : {edtWlMoney, edtMoney, edtYhMoney, edtYsMoney, edtGetedMoney})
@@ -280,13 +280,8 @@ bool TfrmSalesBillInput::NewBill()
 
 bool TfrmSalesBillInput::loadBill(const QString &code)
 {
-    std::optional<SalesBill> bill;
-    try {
-        bill = SalesBillStore(Session::db(), billKind()).load(code);
-    } catch (const SalesError &e) {
-        ShowErrorBox(e.message());
-        return false;
-    }
+    // A failure to read goes to the caller: the list says the window could not be opened, and why.
+    const std::optional<SalesBill> bill = SalesBillStore(Session::db(), billKind()).load(code);
     if (!bill) {
         ShowWarnBox(BillMessages::NotFound);
         return false;
@@ -526,21 +521,10 @@ void TfrmSalesBillInput::queryPrice()
 
 void TfrmSalesBillInput::customerButtonClick()
 {
-    if (FOpt == otView)
+    const std::optional<QString> chosen = choosePartner();
+    if (!chosen)
         return;
-    try {
-        if (!Session::dm().CheckCus()) {
-            if (!AskYesNo(BillWindowMessages::NoPartners))
-                return;
-            AddCus(this);
-        }
-    } catch (const SalesError &e) {
-        ShowErrorBox(e.message());
-        return;
-    }
-    TfrmSelectCustom picker(this);
-    picker.exec();
-    edtCustomName->setText(picker.GetCusCode());
+    edtCustomName->setText(*chosen);
     SalesBill partner;
     partner.setPartner(edtCustomName->text());
     try {

@@ -17,6 +17,9 @@ class QCheckBox;
  * first free row, and a full grid grows by a row (a scan never replaces a
  * line). A product already in the grid cannot be picked again.
  *
+ * "开单" empties the window for the next bill but keeps its settlement and
+ * delivery ways.
+ *
  * The two check boxes "使用物流信息" and "使用客户联系信息" show the carrier
  * and contact rows; both bills keep them in the same keys of SysSet.ini.
  */

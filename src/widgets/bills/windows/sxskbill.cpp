@@ -6,9 +6,7 @@
 #include "billgrid.h"
 #include "bills/billcalc.h"
 #include "bills/billmessages.h"
-#include "bills/pickers/selectcustom.h"
 #include "bills/receiptstore.h"
-#include "masterdata/addrecord.h"
 #include "reports/printentry.h"
 #include "selectbill.h"
 
@@ -141,13 +139,8 @@ bool TfrmSXSKBill::NewBill()
 
 bool TfrmSXSKBill::loadBill(const QString &code)
 {
-    std::optional<ReceiptBill> bill;
-    try {
-        bill = ReceiptStore(Session::db()).load(code);
-    } catch (const SalesError &e) {
-        ShowErrorBox(LoadFailed + e.message());
-        return false;
-    }
+    // A failure to read goes to the caller: the list says the window could not be opened, and why.
+    const std::optional<ReceiptBill> bill = ReceiptStore(Session::db()).load(code);
     if (!bill) {
         ShowErrorBox(LoadFailed);
         return false;
@@ -270,21 +263,34 @@ void TfrmSXSKBill::PrintBill()
 
 void TfrmSXSKBill::customerButtonClick()
 {
-    if (FOpt == otView)
+    const std::optional<QString> picked = choosePartner();
+    if (!picked)
         return;
-    try {
-        if (!Session::dm().CheckCus()) {
-            if (!AskYesNo(BillWindowMessages::NoPartners))
+    const QString chosen = picked->trimmed();
+    if (hasPickedBills()) {
+        // A receipt pays one customer's bills: the picked lines go with the customer they belong to.
+        ReceiptBill now, next;
+        now.setPartner(edtCustomName->text());
+        next.setPartner(chosen);
+        if (chosen.isEmpty())
+            return;
+        if (next.UnitCode != now.UnitCode) {
+            if (!AskYesNo(ReceiptWindowMessages::CustomerChangeClearsLines))
                 return;
-            AddCus(this);
+            for (int r = 0; r < strGrid->rowCount(); ++r)
+                strGrid->clearRow(r);
+            Recompute();
         }
-    } catch (const SalesError &e) {
-        ShowErrorBox(e.message());
-        return;
     }
-    TfrmSelectCustom picker(this);
-    picker.exec();
-    edtCustomName->setText(picker.GetCusCode());
+    edtCustomName->setText(chosen);
+}
+
+bool TfrmSXSKBill::hasPickedBills() const
+{
+    for (int r = 0; r < strGrid->rowCount(); ++r)
+        if (!strGrid->text(r, ColBusBillCode).trimmed().isEmpty())
+            return true;
+    return false;
 }
 
 void TfrmSXSKBill::pickIntoGrid()

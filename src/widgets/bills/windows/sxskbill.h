@@ -3,6 +3,11 @@
 #include "basebillinput.h"
 #include "bills/receiptbill.h"
 
+namespace ReceiptWindowMessages {
+inline const QString CustomerChangeClearsLines =
+    QStringLiteral("更换收款客户后，表格中已选入的业务单据将被清除。是否继续？");
+}
+
 /**
  * TfrmSXSKBill, the receipt ("销售收款单"): money received from a customer
  * against its approved shipment and return bills, one line per bill picked
@@ -10,6 +15,11 @@
  * columns are read from the bill whenever a line is picked or the receipt
  * opened; a return bill's amounts are negative. Approval adds each line to
  * its bill's received money.
+ *
+ * The lines belong to the customer in the header: choosing another customer
+ * once bills are picked asks, and Yes clears the lines while No keeps
+ * customer and lines; leaving the partner picker without a choice changes
+ * nothing then.
  */
 class TfrmSXSKBill : public TfrmBaseBillInput
 {
@@ -55,6 +65,7 @@ protected:
 
 private:
     void customerButtonClick();
+    bool hasPickedBills() const;
 
     ReceiptBill m_checked;
 };
