@@ -9,20 +9,6 @@
 
 namespace {
 
-/** A demo book small enough to build once per case. */
-void fillSmallBook(const Database &db)
-{
-    DemoOptions m;
-    m.products = 40;
-    m.customers = 8;
-    DemoData::fillMasterData(db, m);
-    BillDemoOptions o;
-    o.bills = 120;
-    o.days = 30;
-    o.returnPercent = 25;
-    DemoData::fillBills(db, o);
-}
-
 bool isWrite(const QString &statement)
 {
     static const QRegularExpression dml(QStringLiteral("^\\s*(UPDATE|INSERT|DELETE)\\b"),
@@ -244,7 +230,7 @@ void TstAccountCheck::findsEachBrokenRule()
     QFETCH(QString, expected);
     TestDb t;
     const Database &db = t.db();
-    fillSmallBook(db);
+    fillSmallDemoBook(db);
     QCOMPARE(checkAccountSet(db), QStringList());
 
     const QString code = first(db, pick);
@@ -260,7 +246,7 @@ void TstAccountCheck::reportsEveryFaultAtOnce()
 {
     TestDb t;
     const Database &db = t.db();
-    fillSmallBook(db);
+    fillSmallDemoBook(db);
     struct Fault
     {
         QString pick;
@@ -311,7 +297,7 @@ void TstAccountCheck::failedCheckLeavesTheOthersRunning()
 {
     TestDb t;
     const Database &db = t.db();
-    fillSmallBook(db);
+    fillSmallDemoBook(db);
     const QString bill = first(db, QStringLiteral("SELECT BillCode FROM SXCH ORDER BY BillCode LIMIT 1"));
     const QString line = first(db, QStringLiteral("SELECT BillCode FROM SXCH ORDER BY BillCode DESC LIMIT 1"));
     QString failing; // the check that cannot run, and what the engine says

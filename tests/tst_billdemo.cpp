@@ -164,15 +164,7 @@ void TstBillDemo::checkFindsBrokenMoney()
     QFETCH(QString, expected);
     TestDb t;
     const Database &db = t.db();
-    DemoOptions m;
-    m.products = 40;
-    m.customers = 8;
-    DemoData::fillMasterData(db, m);
-    BillDemoOptions o;
-    o.bills = 120;
-    o.days = 30;
-    o.returnPercent = 25;
-    DemoData::fillBills(db, o);
+    fillSmallDemoBook(db);
     QCOMPARE(checkAccountSet(db), QStringList());
 
     const QString code = first(db, pick);

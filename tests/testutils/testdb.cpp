@@ -1,6 +1,7 @@
 #include "testdb.h"
 
 #include "data/accountsetfactory.h"
+#include "masterdata/demodata.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -78,4 +79,17 @@ std::unique_ptr<Database> TestDb::connect() const
     if (engineUnderTest() == Engine::PostgreSQL)
         return Database::openPostgres(testServer(), m_target);
     return Database::openSqlite(m_target);
+}
+
+void fillSmallDemoBook(const Database &db)
+{
+    DemoOptions m;
+    m.products = 40;
+    m.customers = 8;
+    DemoData::fillMasterData(db, m);
+    BillDemoOptions o;
+    o.bills = 120;
+    o.days = 30;
+    o.returnPercent = 25;
+    DemoData::fillBills(db, o);
 }

@@ -36,6 +36,9 @@ private:
     QString m_tempDir;
 };
 
+/** Demo master data and 120 bills with their receipts over 30 days, a quarter of them returns. */
+void fillSmallDemoBook(const Database &db);
+
 /** Creates and drops PostgreSQL databases on the test server. */
 QString createPgDatabase(const QString &prefix = QStringLiteral("sltest"));
 void dropPgDatabase(const QString &name);
