@@ -182,7 +182,10 @@ void TstFormBase::exitDialogAnswers_data()
     QTest::newRow("直接退出") << "btnExit" << true;
     QTest::newRow("备份退出") << "btnBackupExit" << true;
     QTest::newRow("closed by the window system") << "close" << true;
-    QTest::newRow("Escape") << "escape" << true;
+    // Escape backs out like the "X", wherever the focus is.
+    QTest::newRow("Escape") << "escape" << false;
+    QTest::newRow("Escape on 直接退出") << "escape:btnExit" << false;
+    QTest::newRow("Escape on 备份退出") << "escape:btnBackupExit" << false;
 }
 
 void TstFormBase::exitDialogAnswers()
@@ -199,7 +202,11 @@ void TstFormBase::exitDialogAnswers()
             dialog.close();
         else if (action == QLatin1String("escape"))
             QTest::keyClick(&dialog, Qt::Key_Escape);
-        else
+        else if (action.startsWith(QLatin1String("escape:"))) {
+            auto *button = dialog.findChild<QAbstractButton *>(action.mid(7));
+            button->setFocus();
+            QTest::keyClick(button, Qt::Key_Escape);
+        } else
             dialog.findChild<QAbstractButton *>(action)->click();
     });
     dialog.exec();

@@ -625,6 +625,7 @@ void TstMainWindow::exitDialogDecides_data()
     QTest::newRow("X") << "btnClose" << true << false << 0;
     QTest::newRow("直接退出") << "btnExit" << true << true << 0;
     QTest::newRow("Alt+F4") << "" << true << true << 0;
+    QTest::newRow("Escape") << "escape" << true << false << 0;
     QTest::newRow("备份退出") << "btnBackupExit" << true << true << 1;
     QTest::newRow("备份退出 without backup") << "btnBackupExit" << false << true << 0;
 }
@@ -647,6 +648,8 @@ void TstMainWindow::exitDialogDecides()
         layered = TfrmLayer::current(m_main.get()) != nullptr;
         if (button.isEmpty())
             dialog->close();
+        else if (button == QLatin1String("escape"))
+            QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
         else
             clickButton(dialog, button);
     });

@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
@@ -98,6 +99,16 @@ void TfrmClose::paintEvent(QPaintEvent *)
     p.fillRect(QRect(0, 0, width(), TitleHeight + 1), TitleStrip);
     p.setPen(QColor(160, 160, 160));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TfrmClose::keyPressEvent(QKeyEvent *event)
+{
+    // Escape backs out like the "X"; a dialog's own Escape would close it with the answer "close".
+    if (event->matches(QKeySequence::Cancel)) {
+        btnCloseClick();
+        return;
+    }
+    TfrmBase::keyPressEvent(event);
 }
 
 void TfrmClose::btnCloseClick()

@@ -8,9 +8,9 @@
 class QToolButton;
 
 /**
- * TfrmClose: the exit dialog the main window asks before it closes. "X" keeps
- * the program running; "直接退出" and every other way of closing the dialog end
- * it; "备份退出" ends it after the exit backup.
+ * TfrmClose: the exit dialog the main window asks before it closes. "X" and
+ * Escape keep the program running; "直接退出" and every other way of closing
+ * the dialog end it; "备份退出" ends it after the exit backup.
  */
 class TfrmClose : public TfrmBase
 {
@@ -27,6 +27,7 @@ public:
 protected:
     void FormCreate() override;
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void btnCloseClick();
