@@ -237,22 +237,31 @@ void TstFormBase::unlock_data()
 {
     QTest::addColumn<QString>("loginPassword");
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("how"); // "click" on 解锁, or a key pressed in the edit
     QTest::addColumn<bool>("unlocks");
-    QTest::newRow("same") << "Secret9" << "Secret9" << true;
-    QTest::newRow("other letter case") << "Secret9" << "sECRET9" << true;
-    QTest::newRow("empty login, empty edit") << "" << "" << true;
-    QTest::newRow("wrong") << "Secret9" << "Secret8" << false;
-    QTest::newRow("empty edit for a password") << "Secret9" << "" << false;
-    QTest::newRow("text for an empty password") << "" << "x" << false;
-    QTest::newRow("blanks around the typed text") << "Secret9" << "  Secret9 " << true;
-    QTest::newRow("blanks only for an empty password") << "" << "   " << true;
-    QTest::newRow("a blank inside counts") << "Secret9" << "Secret 9" << false;
+    QTest::newRow("same") << "Secret9" << "Secret9" << "click" << true;
+    QTest::newRow("other letter case") << "Secret9" << "sECRET9" << "click" << true;
+    QTest::newRow("empty login, empty edit") << "" << "" << "click" << true;
+    QTest::newRow("wrong") << "Secret9" << "Secret8" << "click" << false;
+    QTest::newRow("empty edit for a password") << "Secret9" << "" << "click" << false;
+    QTest::newRow("text for an empty password") << "" << "x" << "click" << false;
+    QTest::newRow("blanks around the typed text") << "Secret9" << "  Secret9 " << "click" << true;
+    QTest::newRow("blanks only for an empty password") << "" << "   " << "click" << true;
+    QTest::newRow("a blank inside counts") << "Secret9" << "Secret 9" << "click" << false;
+    QTest::newRow("Enter, same") << "Secret9" << "Secret9" << "Return" << true;
+    QTest::newRow("Enter, other letter case") << "Secret9" << "sECRET9" << "Return" << true;
+    QTest::newRow("keypad Enter") << "Secret9" << "Secret9" << "Enter" << true;
+    QTest::newRow("Enter, wrong") << "Secret9" << "Secret8" << "Return" << false;
+    QTest::newRow("Enter, empty edit for a password") << "Secret9" << "" << "Return" << false;
+    QTest::newRow("Enter on 解锁") << "Secret9" << "secret9" << "Return on BitBtn1" << true;
+    QTest::newRow("Enter on 解锁, wrong") << "Secret9" << "Secret8" << "Return on BitBtn1" << false;
 }
 
 void TstFormBase::unlock()
 {
     QFETCH(QString, loginPassword);
     QFETCH(QString, typed);
+    QFETCH(QString, how);
     QFETCH(bool, unlocks);
     m_session->setUser(QStringLiteral("admin"), QStringLiteral("超级管理员"), loginPassword);
     MessageRecorder rec;
@@ -260,9 +269,19 @@ void TstFormBase::unlock()
     lock.show();
     QVERIFY(QTest::qWaitForWindowActive(&lock));
     auto *edit = lock.findChild<QLineEdit *>(QStringLiteral("Edit1"));
-    QCOMPARE(edit->echoMode(), QLineEdit::Normal);
+    // Someone passing by must not read the password off the screen.
+    QCOMPARE(edit->echoMode(), QLineEdit::Password);
     edit->setText(typed);
-    lock.findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+    if (how == QLatin1String("click")) {
+        lock.findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+    } else {
+        QWidget *target = edit;
+        if (how.endsWith(QLatin1String("BitBtn1")))
+            target = lock.findChild<QPushButton *>(QStringLiteral("BitBtn1"));
+        target->setFocus();
+        const bool keypad = how == QLatin1String("Enter");
+        QTest::keyClick(target, keypad ? Qt::Key_Enter : Qt::Key_Return, keypad ? Qt::KeypadModifier : Qt::NoModifier);
+    }
     QCOMPARE(lock.FIfLocal, unlocks);
     QCOMPARE(lock.isVisible(), !unlocks);
     if (unlocks) {
