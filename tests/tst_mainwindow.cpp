@@ -682,7 +682,8 @@ void TstMainWindow::exitDialogDecides_data()
     QTest::newRow("Alt+F4") << "" << true << true << 0;
     QTest::newRow("Escape") << "escape" << true << false << 0;
     QTest::newRow("备份退出") << "btnBackupExit" << true << true << 1;
-    QTest::newRow("备份退出 without backup") << "btnBackupExit" << false << true << 0;
+    // Without an exit backup the button is greyed: the program must not end as if one had been made.
+    QTest::newRow("备份退出 without backup") << "btnBackupExit" << false << false << 0;
 }
 
 void TstMainWindow::exitDialogDecides()
@@ -699,18 +700,27 @@ void TstMainWindow::exitDialogDecides()
             windowUpDuringBackup = m_main->isVisible();
         });
     bool layered = false;
+    bool stayed = false;
+    QString backupTip;
     whenModal<TfrmClose>([&](TfrmClose *dialog) {
         layered = TfrmLayer::current(m_main.get()) != nullptr;
+        backupTip = dialog->findChild<QAbstractButton *>(QStringLiteral("btnBackupExit"))->toolTip();
         if (button.isEmpty())
             dialog->close();
         else if (button == QLatin1String("escape"))
             QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
         else
             clickButton(dialog, button);
+        // A refused click leaves the dialog up; the user backs out with its "X".
+        stayed = dialog->isVisible();
+        if (stayed)
+            clickButton(dialog, QStringLiteral("btnClose"));
     });
     QCOMPARE(m_main->close(), closes);
     QCOMPARE(m_main->isVisible(), !closes);
     QCOMPARE(made, backups);
+    QCOMPARE(stayed, button == QLatin1String("btnBackupExit") && !withBackup);
+    QCOMPARE(backupTip, withBackup ? QString() : TfrmClose::NoExitBackup);
     QVERIFY(layered);
     QVERIFY(!TfrmLayer::current(m_main.get()));
     if (backups)

@@ -72,6 +72,8 @@ void TfrmClose::FormCreate()
                                      QStringLiteral(":/shell/icons/exit.svg"), this);
     QToolButton *btnBackupExit = bigButton(QStringLiteral("btnBackupExit"), QStringLiteral("备份退出"),
                                            QStringLiteral(":/shell/icons/backup-exit.svg"), this);
+    m_backupExit = btnBackupExit;
+    setExitBackup(m_exitBackup);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnExit);
@@ -90,6 +92,15 @@ void TfrmClose::FormCreate()
     connect(btnClose, &QToolButton::clicked, this, &TfrmClose::btnCloseClick);
     connect(btnExit, &QToolButton::clicked, this, &TfrmClose::btnExitClick);
     connect(btnBackupExit, &QToolButton::clicked, this, &TfrmClose::btnBackupExitClick);
+}
+
+void TfrmClose::setExitBackup(std::function<void()> backup)
+{
+    m_exitBackup = std::move(backup);
+    if (!m_backupExit)
+        return;
+    m_backupExit->setEnabled(bool(m_exitBackup));
+    m_backupExit->setToolTip(m_exitBackup ? QString() : NoExitBackup);
 }
 
 void TfrmClose::paintEvent(QPaintEvent *)
@@ -125,6 +136,8 @@ void TfrmClose::btnExitClick()
 
 void TfrmClose::btnBackupExitClick()
 {
+    if (!m_exitBackup)
+        return;
     FisClose = true;
     close();
     // Still inside the modal loop: the backup is done before the caller reads the answer.
