@@ -1,2 +1,3 @@
-sl_add_test(tst_mainwindow tst_mainwindow.cpp)
-sl_add_test(tst_formbase tst_formbase.cpp)
+# The main window and the form base close the account set's connection (screen lock, restart): both engines.
+sl_add_test(tst_mainwindow tst_mainwindow.cpp ENGINES)
+sl_add_test(tst_formbase tst_formbase.cpp ENGINES)

@@ -81,6 +81,7 @@ private:
 
 void TstFormBase::initTestCase()
 {
+    SL_REQUIRE_ENGINE();
     QApplication::setQuitOnLastWindowClosed(false);
     m_session = std::make_unique<TestSession>();
     m_savedCtx = m_session->ctx();
@@ -105,7 +106,7 @@ void TstFormBase::cleanup()
     m_main.reset();
     m_session->ctx() = m_savedCtx;
     if (!m_session->dm().isConnected())
-        m_session->dm().ConnToAccess();
+        m_session->reconnect();
 }
 
 void TstFormBase::enterMovesToNextControl_data()

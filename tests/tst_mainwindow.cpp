@@ -121,6 +121,7 @@ private:
 
 void TstMainWindow::initTestCase()
 {
+    SL_REQUIRE_ENGINE();
     QApplication::setQuitOnLastWindowClosed(false);
     // One started program for all cases (it takes a while to make); each case gets a fresh window.
     m_session = std::make_unique<TestSession>();
@@ -153,7 +154,7 @@ void TstMainWindow::cleanup()
     m_main.reset();
     m_session->ctx() = m_savedCtx;
     if (!m_session->dm().isConnected())
-        m_session->dm().ConnToAccess();
+        m_session->reconnect();
 }
 
 void TstMainWindow::triggerItem(const QString &name)
