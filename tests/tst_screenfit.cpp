@@ -131,7 +131,17 @@ private Q_SLOTS:
     void dateEditsShowTheProgramsFormats_data();
     void dateEditsShowTheProgramsFormats();
 
+    void mainWindowFitsWithEveryPage_data();
+    void mainWindowFitsWithEveryPage();
+    void mainWindowStartsMaximised_data();
+    void mainWindowStartsMaximised();
+    void windowsFit_data();
+    void windowsFit();
+    void screenshots();
+
 private:
+    std::unique_ptr<TfrmMain> makeMain(QScreen *screen);
+
     std::unique_ptr<TestSession> m_session;
     AppContext m_savedCtx;
 };
@@ -158,6 +168,18 @@ void TstScreenFit::init()
     m_session->ctx() = m_savedCtx;
     if (!m_session->dm().isConnected())
         m_session->reconnect();
+}
+
+std::unique_ptr<TfrmMain> TstScreenFit::makeMain(QScreen *screen)
+{
+    auto main = std::make_unique<TfrmMain>();
+    main->setEndProgram([] {});
+    Application::registerWindows(*main);
+    main->setScreen(screen);
+    main->move(screen->availableGeometry().topLeft());
+    main->showMaximizedOnScreen();
+    main->openHomePage();
+    return main;
 }
 
 // --- locale ------------------------------------------------------------------------------------
@@ -208,6 +230,211 @@ void TstScreenFit::dateEditsShowTheProgramsFormats()
     if (kind == 0) {
         edit->setCalendarPopup(true);
         QCOMPARE(edit->calendarWidget()->locale().language(), QLocale::Chinese);
+    }
+}
+
+// --- sizes -------------------------------------------------------------------------------------
+
+void TstScreenFit::mainWindowFitsWithEveryPage_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("screen");
+    for (const char *page : {"TfrmUI", "mmCustom", "mmEmp", "mmSpInfo", "mmSXCH", "mmSXTH", "mmSXSK"})
+        for (int s = 0; s < ScreenAreas.size(); ++s)
+            QTest::addRow("%s on %d", page, ScreenAreas[s].width()) << QString::fromLatin1(page) << s;
+}
+
+void TstScreenFit::mainWindowFitsWithEveryPage()
+{
+    QFETCH(QString, page);
+    QFETCH(int, screen);
+    MessageRecorder messages;
+    QScreen *s = screenAt(ScreenAreas[screen]);
+    QVERIFY(s);
+    auto main = makeMain(s);
+    QVERIFY(main->ShowMPIForm(page));
+    QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+
+    const QSize smallest = smallestSize(main.get());
+    const QSize room = s->availableGeometry().size() - QSize(0, TitleBar);
+    QVERIFY2(smallest.width() <= room.width() && smallest.height() <= room.height(),
+             qPrintable(QStringLiteral("%1×%2 needed, %3×%4 there").arg(smallest.width()).arg(smallest.height())
+                            .arg(room.width()).arg(room.height())));
+    // Maximised on the screen, the status bar is on it.
+    const QRect bar(main->statusBar()->mapToGlobal(QPoint(0, 0)), main->statusBar()->size());
+    QVERIFY2(s->availableGeometry().contains(bar), qPrintable(QStringLiteral("status bar at %1,%2").arg(bar.x()).arg(bar.y())));
+    QCOMPARE(messages.count(), 0);
+}
+
+void TstScreenFit::mainWindowStartsMaximised_data()
+{
+    QTest::addColumn<int>("screen");
+    for (int s = 0; s < ScreenAreas.size(); ++s)
+        QTest::addRow("%d", ScreenAreas[s].width()) << s;
+}
+
+void TstScreenFit::mainWindowStartsMaximised()
+{
+    QFETCH(int, screen);
+    QScreen *s = screenAt(ScreenAreas[screen]);
+    auto main = makeMain(s);
+    QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+    QVERIFY(main->isMaximized());
+    QCOMPARE(main->screen(), s);
+    // Where the window manager ignores the first maximise, the restored window
+    // fills the free area, title bar and all, instead of sitting small in a corner.
+    const QRect restored = main->normalGeometry();
+    const QRect free = s->availableGeometry();
+    QVERIFY2(free.contains(restored.adjusted(0, -TitleBar, 0, 0)),
+             qPrintable(QStringLiteral("%1,%2 %3×%4").arg(restored.x()).arg(restored.y()).arg(restored.width()).arg(restored.height())));
+    QVERIFY(restored.width() >= free.width() - 16);
+    QVERIFY(restored.height() >= free.height() - 2 * TitleBar);
+}
+
+void TstScreenFit::windowsFit_data()
+{
+    QTest::addColumn<Opener>("open");
+    QTest::addColumn<int>("screen");
+    QTest::addColumn<bool>("restored"); // the main window at its restored size in the screen's top corner
+
+    const QList<std::pair<const char *, Opener>> windows = {
+        {"exit dialog", [](QWidget *p) { TfrmClose(p).exec(); }},
+        {"screen lock", [](QWidget *p) { TfrmLockSys(p).exec(); }},
+        {"about", [](QWidget *p) { TfrmAbout(p).exec(); }},
+        {"lookup list", [](QWidget *p) { TfrmGroup(p).ShowME(int(LookupKind::DW)); }},
+        {"product classes", [](QWidget *p) { TfrmEditSpClass(p).exec(); }},
+        {"settings", [](QWidget *p) { TfrmSysSet(p).exec(); }},
+        {"server settings", [](QWidget *p) { TfrmNetConfig(Session::ctx().AppPath, p).exec(); }},
+        {"account-set password", [](QWidget *p) { TfrmDBPassword(QStringLiteral("请输入账套密码："), p).exec(); }},
+        {"account-set chooser", [](QWidget *p) {
+             AppContext ctx = Session::ctx();
+             ctx.MultiDB = 929;
+             ctx.DBType = 326;
+             TfrmSelectDB chooser(ctx, p);
+             if (chooser.openRegister())
+                 chooser.exec();
+         }},
+        {"login", [](QWidget *p) { TfrmLogin(p).exec(); }},
+        {"column settings", [](QWidget *p) {
+             QStandardItemModel model(2, 12);
+             QTableView grid;
+             grid.setModel(&model);
+             TfrmSetCol(p).ShowMe(&grid);
+         }},
+        {"customer editor", [](QWidget *p) { TfrmEditCustom(p).AddRecord(); }},
+        {"employee editor", [](QWidget *p) { TfrmEditEmployee(p).AddRecord(); }},
+        {"product editor", [](QWidget *p) { TfrmEditSp(p).AddRecord(); }},
+        {"customer picker", [](QWidget *p) { TfrmSelectCustom(p).exec(); }},
+        {"employee picker", [](QWidget *p) { TfrmSelectEmp(p).exec(); }},
+        {"product picker", [](QWidget *p) { TfrmSelectSp(p).exec(); }},
+        {"recent prices", [](QWidget *p) { TfrmQueryPrice::choosePrice(QStringLiteral("C1"), QStringLiteral("P1"), p); }},
+        {"open bills", [](QWidget *p) { TfrmSelectBill::pick(QStringLiteral("C1"), p); }},
+        {"shipment bill", [](QWidget *p) { TfrmSXCHBill(p).AddRecord(); }},
+        {"return bill", [](QWidget *p) { TfrmSHTHBill(p).AddRecord(); }},
+        {"receipt bill", [](QWidget *p) { TfrmSXSKBill(p).AddRecord(); }},
+        {"delivery notes", [](QWidget *p) { TfrmBillReport(QString(), p).exec(); }},
+        {"report output", [](QWidget *p) {
+             TfrmReport(p).ShowReport(btDayReport, PrintData::sample(btDayReport, 3, Session::ctx()));
+         }},
+        {"preview", [](QWidget *p) {
+             const ReportData data = PrintData::sample(btSXCH, 3, Session::ctx());
+             const QString name = ReportTemplates::defaultFor(Session::db(), btSXCH);
+             TfrmPreview(PrintJob::prepare(Session::ctx().AppPath, name, data), data, p).exec();
+         }},
+        {"template designer", [](QWidget *p) {
+             TfrmDesigner::design(Session::ctx().AppPath, ReportTemplates::defaultFor(Session::db(), btSXCH),
+                                  PrintData::sample(btSXCH, 3, Session::ctx()), p);
+         }},
+    };
+    for (const auto &[name, open] : windows)
+        for (int s = 0; s < ScreenAreas.size(); ++s) {
+            QTest::addRow("%s on %d", name, ScreenAreas[s].width()) << open << s << false;
+            QTest::addRow("%s on %d over a restored main window", name, ScreenAreas[s].width()) << open << s << true;
+        }
+}
+
+void TstScreenFit::windowsFit()
+{
+    QFETCH(Opener, open);
+    QFETCH(int, screen);
+    QFETCH(bool, restored);
+    MessageRecorder messages;
+    messages.setDefaultAnswer(false);
+    QScreen *s = screenAt(ScreenAreas[screen]);
+    auto main = makeMain(s);
+    if (restored) {
+        // Dialogs centre on it: a tall one would start above the screen.
+        main->showNormal();
+        main->setGeometry(QRect(s->availableGeometry().topLeft() + QPoint(0, TitleBar), QSize(831, 444)));
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+
+    Seen seen;
+    ModalDriver<QDialog> driver([&seen](QDialog *w) {
+        seen.shown = true;
+        seen.className = QString::fromLatin1(w->metaObject()->className());
+        seen.smallest = smallestSize(w);
+        seen.frame = w->frameGeometry();
+        seen.area = w->screen()->availableGeometry();
+        seen.foreignDates = foreignDates(w);
+        w->done(QDialog::Rejected);
+    });
+    open(main.get());
+    QVERIFY2(seen.shown, qPrintable(messages.lastText()));
+
+    const QString what = QStringLiteral("%1: smallest %2×%3, at %4,%5 %6×%7 on %8×%9")
+                             .arg(seen.className).arg(seen.smallest.width()).arg(seen.smallest.height())
+                             .arg(seen.frame.x()).arg(seen.frame.y()).arg(seen.frame.width()).arg(seen.frame.height())
+                             .arg(seen.area.width()).arg(seen.area.height());
+    QVERIFY2(seen.smallest.width() <= seen.area.width() && seen.smallest.height() <= seen.area.height() - TitleBar,
+             qPrintable(what));
+    // It opens on the screen, whole.
+    QVERIFY2(seen.area.contains(seen.frame), qPrintable(what));
+    QVERIFY2(seen.frame.height() <= seen.area.height() - TitleBar, qPrintable(what));
+    QVERIFY2(seen.foreignDates.isEmpty(), qPrintable(seen.foreignDates.join(u'\n')));
+}
+
+// --- pictures ----------------------------------------------------------------------------------
+
+void TstScreenFit::screenshots()
+{
+    // For a person to look at: the shipment list in the main window as big as a
+    // maximised one is under a real window manager's title bar, on each screen.
+    MessageRecorder messages;
+    for (const QRect &area : ScreenAreas) {
+        auto main = makeMain(screenAt(area));
+        QVERIFY(main->ShowMPIForm(QStringLiteral("mmSXCH")));
+        main->showNormal();
+        main->setGeometry(QRect(area.topLeft() + QPoint(0, TitleBar), area.size() - QSize(0, TitleBar)));
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QCOMPARE(main->height(), area.height() - TitleBar);
+        QTest::qWait(50);
+        const QString file = QDir::temp().filePath(
+            QStringLiteral("salesledger-sxch-%1x%2.png").arg(area.width()).arg(area.height() + TaskBar));
+        QVERIFY(main->grab().save(file));
+        qInfo("%s", qPrintable(file));
+    }
+
+    // And the two largest dialogs as they open over it on the small screen.
+    auto main = makeMain(screenAt(ScreenAreas[0]));
+    const QList<std::pair<QString, Opener>> dialogs = {
+        {QStringLiteral("bill"), [](QWidget *p) { TfrmSXCHBill(p).AddRecord(); }},
+        {QStringLiteral("designer"), [](QWidget *p) {
+             TfrmDesigner::design(Session::ctx().AppPath, ReportTemplates::defaultFor(Session::db(), btSXCH),
+                                  PrintData::sample(btSXCH, 3, Session::ctx()), p);
+         }},
+    };
+    for (const auto &[name, open] : dialogs) {
+        const QString file = QDir::temp().filePath(QStringLiteral("salesledger-%1-1024x768.png").arg(name));
+        bool saved = false;
+        ModalDriver<QDialog> driver([&](QDialog *w) {
+            QTest::qWait(50);
+            saved = w->grab().save(file);
+            w->done(QDialog::Rejected);
+        });
+        open(main.get());
+        QVERIFY(saved);
+        qInfo("%s", qPrintable(file));
     }
 }
 

@@ -197,7 +197,7 @@ int run(QApplication &app)
         MessageBoxSeam::setParentWidget(&main);
         registerWindows(main);
         main.applyRights([](QMenuBar *bar) { MenuPop(bar); });
-        main.showMaximized();
+        main.showMaximizedOnScreen();
         main.openHomePage();
         code = QApplication::exec();
         MessageBoxSeam::setParentWidget(nullptr);

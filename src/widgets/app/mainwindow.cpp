@@ -10,6 +10,7 @@
 #include "locksys.h"
 #include "messagebox.h"
 #include "session.h"
+#include "windowfit.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -305,6 +306,14 @@ void TfrmMain::buildStatusBar()
     }
     for (QLabel *panel : m_panels)
         fitToText(panel);
+}
+
+void TfrmMain::showMaximizedOnScreen()
+{
+    // The rectangle inside the frame: placed so, the title bar too is on the screen.
+    if (const QRect inside = WindowFit::filling(this); !inside.isEmpty())
+        setGeometry(inside);
+    showMaximized();
 }
 
 QAction *TfrmMain::menuItem(const QString &name) const

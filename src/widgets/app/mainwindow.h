@@ -69,6 +69,12 @@ public:
     void CloseMPISheet(QWidget *page);
     /** The open page of `kind`, if any. */
     QWidget *page(const QString &kind) const;
+    /**
+     * Shows the window maximised on its screen. Its restored size fills the
+     * screen's free area first, so a window manager that ignores the first
+     * maximise still shows all of it, status bar included.
+     */
+    void showMaximizedOnScreen();
     /** Opens the home page as the first tab. */
     void openHomePage() { ShowMPIForm(HomePage); }
     /** Asks every page, last to first, to close ("关闭打开的所有页面"). */
