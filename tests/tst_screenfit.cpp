@@ -18,6 +18,8 @@
 #include "bills/windows/shthbill.h"
 #include "bills/windows/sxchbill.h"
 #include "bills/windows/sxskbill.h"
+#include "data/accountsets.h"
+#include "data/adddb.h"
 #include "data/dbpasswordbox.h"
 #include "data/netconfig.h"
 #include "data/selectdb.h"
@@ -313,6 +315,10 @@ void TstScreenFit::windowsFit_data()
              TfrmSelectDB chooser(ctx, p);
              if (chooser.openRegister())
                  chooser.exec();
+         }},
+        {"new account set", [](QWidget *p) {
+             const auto store = AccountSetStore::openLocal(Session::ctx().AppPath);
+             TfrmAddDB(*store, p).exec();
          }},
         {"login", [](QWidget *p) { TfrmLogin(p).exec(); }},
         {"column settings", [](QWidget *p) {
