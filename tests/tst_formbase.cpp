@@ -81,6 +81,7 @@ private:
 
 void TstFormBase::initTestCase()
 {
+    SL_REQUIRE_ENGINE();
     QApplication::setQuitOnLastWindowClosed(false);
     m_session = std::make_unique<TestSession>();
     m_savedCtx = m_session->ctx();
@@ -105,7 +106,7 @@ void TstFormBase::cleanup()
     m_main.reset();
     m_session->ctx() = m_savedCtx;
     if (!m_session->dm().isConnected())
-        m_session->dm().ConnToAccess();
+        m_session->reconnect();
 }
 
 void TstFormBase::enterMovesToNextControl_data()
@@ -182,7 +183,10 @@ void TstFormBase::exitDialogAnswers_data()
     QTest::newRow("直接退出") << "btnExit" << true;
     QTest::newRow("备份退出") << "btnBackupExit" << true;
     QTest::newRow("closed by the window system") << "close" << true;
-    QTest::newRow("Escape") << "escape" << true;
+    // Escape backs out like the "X", wherever the focus is.
+    QTest::newRow("Escape") << "escape" << false;
+    QTest::newRow("Escape on 直接退出") << "escape:btnExit" << false;
+    QTest::newRow("Escape on 备份退出") << "escape:btnBackupExit" << false;
 }
 
 void TstFormBase::exitDialogAnswers()
@@ -199,7 +203,11 @@ void TstFormBase::exitDialogAnswers()
             dialog.close();
         else if (action == QLatin1String("escape"))
             QTest::keyClick(&dialog, Qt::Key_Escape);
-        else
+        else if (action.startsWith(QLatin1String("escape:"))) {
+            auto *button = dialog.findChild<QAbstractButton *>(action.mid(7));
+            button->setFocus();
+            QTest::keyClick(button, Qt::Key_Escape);
+        } else
             dialog.findChild<QAbstractButton *>(action)->click();
     });
     dialog.exec();
@@ -230,22 +238,31 @@ void TstFormBase::unlock_data()
 {
     QTest::addColumn<QString>("loginPassword");
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("how"); // "click" on 解锁, or a key pressed in the edit
     QTest::addColumn<bool>("unlocks");
-    QTest::newRow("same") << "Secret9" << "Secret9" << true;
-    QTest::newRow("other letter case") << "Secret9" << "sECRET9" << true;
-    QTest::newRow("empty login, empty edit") << "" << "" << true;
-    QTest::newRow("wrong") << "Secret9" << "Secret8" << false;
-    QTest::newRow("empty edit for a password") << "Secret9" << "" << false;
-    QTest::newRow("text for an empty password") << "" << "x" << false;
-    QTest::newRow("blanks around the typed text") << "Secret9" << "  Secret9 " << true;
-    QTest::newRow("blanks only for an empty password") << "" << "   " << true;
-    QTest::newRow("a blank inside counts") << "Secret9" << "Secret 9" << false;
+    QTest::newRow("same") << "Secret9" << "Secret9" << "click" << true;
+    QTest::newRow("other letter case") << "Secret9" << "sECRET9" << "click" << true;
+    QTest::newRow("empty login, empty edit") << "" << "" << "click" << true;
+    QTest::newRow("wrong") << "Secret9" << "Secret8" << "click" << false;
+    QTest::newRow("empty edit for a password") << "Secret9" << "" << "click" << false;
+    QTest::newRow("text for an empty password") << "" << "x" << "click" << false;
+    QTest::newRow("blanks around the typed text") << "Secret9" << "  Secret9 " << "click" << true;
+    QTest::newRow("blanks only for an empty password") << "" << "   " << "click" << true;
+    QTest::newRow("a blank inside counts") << "Secret9" << "Secret 9" << "click" << false;
+    QTest::newRow("Enter, same") << "Secret9" << "Secret9" << "Return" << true;
+    QTest::newRow("Enter, other letter case") << "Secret9" << "sECRET9" << "Return" << true;
+    QTest::newRow("keypad Enter") << "Secret9" << "Secret9" << "Enter" << true;
+    QTest::newRow("Enter, wrong") << "Secret9" << "Secret8" << "Return" << false;
+    QTest::newRow("Enter, empty edit for a password") << "Secret9" << "" << "Return" << false;
+    QTest::newRow("Enter on 解锁") << "Secret9" << "secret9" << "Return on BitBtn1" << true;
+    QTest::newRow("Enter on 解锁, wrong") << "Secret9" << "Secret8" << "Return on BitBtn1" << false;
 }
 
 void TstFormBase::unlock()
 {
     QFETCH(QString, loginPassword);
     QFETCH(QString, typed);
+    QFETCH(QString, how);
     QFETCH(bool, unlocks);
     m_session->setUser(QStringLiteral("admin"), QStringLiteral("超级管理员"), loginPassword);
     MessageRecorder rec;
@@ -253,9 +270,19 @@ void TstFormBase::unlock()
     lock.show();
     QVERIFY(QTest::qWaitForWindowActive(&lock));
     auto *edit = lock.findChild<QLineEdit *>(QStringLiteral("Edit1"));
-    QCOMPARE(edit->echoMode(), QLineEdit::Normal);
+    // Someone passing by must not read the password off the screen.
+    QCOMPARE(edit->echoMode(), QLineEdit::Password);
     edit->setText(typed);
-    lock.findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+    if (how == QLatin1String("click")) {
+        lock.findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+    } else {
+        QWidget *target = edit;
+        if (how.endsWith(QLatin1String("BitBtn1")))
+            target = lock.findChild<QPushButton *>(QStringLiteral("BitBtn1"));
+        target->setFocus();
+        const bool keypad = how == QLatin1String("Enter");
+        QTest::keyClick(target, keypad ? Qt::Key_Enter : Qt::Key_Return, keypad ? Qt::KeypadModifier : Qt::NoModifier);
+    }
     QCOMPARE(lock.FIfLocal, unlocks);
     QCOMPARE(lock.isVisible(), !unlocks);
     if (unlocks) {

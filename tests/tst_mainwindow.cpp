@@ -90,6 +90,8 @@ private Q_SLOTS:
     void homeButtonsRunTheirMenuItems_data();
     void homeButtonsRunTheirMenuItems();
     void homeButtonWithoutRightShowsMessage();
+    void homeButtonWithoutWindowSaysSo_data();
+    void homeButtonWithoutWindowSaysSo();
     void homeHoverAndFont_data();
     void homeHoverAndFont();
 
@@ -119,6 +121,7 @@ private:
 
 void TstMainWindow::initTestCase()
 {
+    SL_REQUIRE_ENGINE();
     QApplication::setQuitOnLastWindowClosed(false);
     // One started program for all cases (it takes a while to make); each case gets a fresh window.
     m_session = std::make_unique<TestSession>();
@@ -151,7 +154,7 @@ void TstMainWindow::cleanup()
     m_main.reset();
     m_session->ctx() = m_savedCtx;
     if (!m_session->dm().isConnected())
-        m_session->dm().ConnToAccess();
+        m_session->reconnect();
 }
 
 void TstMainWindow::triggerItem(const QString &name)
@@ -351,11 +354,16 @@ void TstMainWindow::menuItems()
 
 void TstMainWindow::commandsWithoutWindowStayDisabled()
 {
-    // Nothing registered: the page commands are off, the window's own commands on.
+    const QString notProvided = QStringLiteral("该功能尚未提供。");
+    // Nothing registered: the page commands are off and say why, the window's own commands on.
     QVERIFY(!m_main->menuItem(QStringLiteral("mmCustom"))->isEnabled());
     QVERIFY(!m_main->menuItem(QStringLiteral("mmSysSet"))->isEnabled());
+    QCOMPARE(m_main->menuItem(QStringLiteral("mmCustom"))->toolTip(), notProvided);
+    QCOMPARE(m_main->menuItem(QStringLiteral("mmBackup"))->toolTip(), notProvided);
+    QVERIFY(m_main->findChild<QMenu *>(QStringLiteral("mnuSystem"))->toolTipsVisible());
     QVERIFY(m_main->menuItem(QStringLiteral("mmClose"))->isEnabled());
     QVERIFY(m_main->menuItem(QStringLiteral("N65"))->isEnabled());
+    QVERIFY(m_main->menuItem(QStringLiteral("N65"))->toolTip() != notProvided);
     QVERIFY(m_main->menuItem(QStringLiteral("mmNetConne"))->isEnabled()); // stand-alone: answers with a warning
 
     // Rights that grant everything except the shipment bills.
@@ -372,7 +380,9 @@ void TstMainWindow::commandsWithoutWindowStayDisabled()
     m_main->registerDialog(QStringLiteral("mmSysSet"), [](QWidget *) {});
     QVERIFY(m_main->menuItem(QStringLiteral("mmCustom"))->isEnabled());
     QVERIFY(m_main->menuItem(QStringLiteral("mmSysSet"))->isEnabled());
+    QVERIFY(m_main->menuItem(QStringLiteral("mmCustom"))->toolTip() != notProvided);
     QVERIFY2(!m_main->menuItem(QStringLiteral("mmSXCH"))->isEnabled(), "a later registration undid a denied right");
+    QVERIFY(m_main->menuItem(QStringLiteral("mmSXCH"))->toolTip() != notProvided);
 }
 
 // --- pages -------------------------------------------------------------------------------------
@@ -575,6 +585,52 @@ void TstMainWindow::homeButtonWithoutRightShowsMessage()
     QCOMPARE(rec.count(), 1);
 }
 
+void TstMainWindow::homeButtonWithoutWindowSaysSo_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<bool>("denied");
+    QTest::addColumn<QString>("told");
+    const QString notProvided = QStringLiteral("该功能尚未提供。");
+    const QString noRight = QStringLiteral("对不起，您没有查看该应用的权限，请与管理员联系。");
+    QTest::newRow("a report") << "panel9" << "mmDaySaleReport" << false << notProvided;
+    QTest::newRow("backup") << "SpeedButton11" << "mmBackup" << false << notProvided;
+    QTest::newRow("operators") << "SpeedButton10" << "mmOperMan" << false << notProvided;
+    QTest::newRow("a report the operator may not see") << "panel9" << "mmDaySaleReport" << true << noRight;
+}
+
+void TstMainWindow::homeButtonWithoutWindowSaysSo()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, menu);
+    QFETCH(bool, denied);
+    QFETCH(QString, told);
+    m_main->applyRights([denied, menu](QMenuBar *bar) {
+        for (QAction *top : bar->actions())
+            for (QAction *item : top->menu()->actions())
+                if (item->objectName() == menu)
+                    item->setEnabled(!denied);
+    });
+    QWidget *home = m_main->page(TfrmMain::HomePage);
+    auto *b = home->findChild<QToolButton *>(button);
+    QVERIFY(b);
+    QCOMPARE(b->property("menuItem").toString(), menu);
+
+    MessageRecorder rec;
+    b->click();
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(rec.lastText(), told);
+    QCOMPARE(rec.lastTitle(), QStringLiteral("友情提示"));
+    QCOMPARE(m_main->pageControl()->count(), 1);
+
+    // Once a window stands behind it, a granted button runs it.
+    QStringList ran;
+    m_main->registerDialog(menu, [&ran, menu](QWidget *) { ran << menu; });
+    b->click();
+    QCOMPARE(ran, denied ? QStringList() : QStringList{menu});
+    QCOMPARE(rec.count(), denied ? 2 : 1);
+}
+
 void TstMainWindow::homeHoverAndFont_data()
 {
     QTest::addColumn<QStringList>("installed");
@@ -625,8 +681,10 @@ void TstMainWindow::exitDialogDecides_data()
     QTest::newRow("X") << "btnClose" << true << false << 0;
     QTest::newRow("直接退出") << "btnExit" << true << true << 0;
     QTest::newRow("Alt+F4") << "" << true << true << 0;
+    QTest::newRow("Escape") << "escape" << true << false << 0;
     QTest::newRow("备份退出") << "btnBackupExit" << true << true << 1;
-    QTest::newRow("备份退出 without backup") << "btnBackupExit" << false << true << 0;
+    // Without an exit backup the button is greyed: the program must not end as if one had been made.
+    QTest::newRow("备份退出 without backup") << "btnBackupExit" << false << false << 0;
 }
 
 void TstMainWindow::exitDialogDecides()
@@ -643,16 +701,27 @@ void TstMainWindow::exitDialogDecides()
             windowUpDuringBackup = m_main->isVisible();
         });
     bool layered = false;
+    bool stayed = false;
+    QString backupTip;
     whenModal<TfrmClose>([&](TfrmClose *dialog) {
         layered = TfrmLayer::current(m_main.get()) != nullptr;
+        backupTip = dialog->findChild<QAbstractButton *>(QStringLiteral("btnBackupExit"))->toolTip();
         if (button.isEmpty())
             dialog->close();
+        else if (button == QLatin1String("escape"))
+            QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
         else
             clickButton(dialog, button);
+        // A refused click leaves the dialog up; the user backs out with its "X".
+        stayed = dialog->isVisible();
+        if (stayed)
+            clickButton(dialog, QStringLiteral("btnClose"));
     });
     QCOMPARE(m_main->close(), closes);
     QCOMPARE(m_main->isVisible(), !closes);
     QCOMPARE(made, backups);
+    QCOMPARE(stayed, button == QLatin1String("btnBackupExit") && !withBackup);
+    QCOMPARE(backupTip, withBackup ? QString() : TfrmClose::NoExitBackup);
     QVERIFY(layered);
     QVERIFY(!TfrmLayer::current(m_main.get()));
     if (backups)

@@ -9,6 +9,7 @@
 #include "masterdata/productclassstore.h"
 #include "masterdata/products/zlsp.h"
 #include "messagerecorder.h"
+#include "settings/syssetstore.h"
 #include "testsession.h"
 #include "tst_listframe_support.h"
 
@@ -127,6 +128,8 @@ private Q_SLOTS:
     void editorsOpenOnTheCurrentRow_data();
     void editorsOpenOnTheCurrentRow();
     void savedRecordAppearsWithoutReload();
+    void defaultHandlerIsMarked_data();
+    void defaultHandlerIsMarked();
     void shortcutsRunTheirItems();
     void opensAsAPageOfTheMainWindow();
     void classSelectionListsItsSubtree();
@@ -151,6 +154,7 @@ void TstMasterLists::init()
         db().run(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     db().run(QStringLiteral("DELETE FROM ZlUserModule WHERE UserCode='clerk'"));
     m_session->setUser(QStringLiteral("admin"), QStringLiteral("超级管理员"));
+    m_session->ctx().DefaultEmp.clear();
     QDir(m_session->home().file(QStringLiteral("GridDB"))).removeRecursively();
 }
 
@@ -771,6 +775,116 @@ void TstMasterLists::savedRecordAppearsWithoutReload()
     click(&list, QStringLiteral("btnAdd"));
     QCOMPARE(loadedValues(list.mainDataSet(), QStringLiteral("CusCode")), (QStringList{"C1", "C2", "C3"}));
     QCOMPARE(resets.count(), 0);
+}
+
+void TstMasterLists::defaultHandlerIsMarked_data()
+{
+    QTest::addColumn<QString>("defaultEmp"); // the setting when the list opens
+    QTest::addColumn<QString>("search");     // a name searched for first; empty: every employee
+    QTest::addColumn<QString>("change");     // how the default changes: "edit E1 tick", "add E4 tick", "elsewhere 张三 refresh"
+    QTest::addColumn<QStringList>("before"); // code and "是否默认" of every row shown
+    QTest::addColumn<QStringList>("after");
+
+    const QStringList none{"E1 否", "E2 否", "E3 否"};
+    const QStringList lisi{"E1 否", "E2 是", "E3 否"};
+    const QStringList zhangsan{"E1 是", "E2 否", "E3 否"};
+    QTest::newRow("no default") << "" << "" << "" << none << none;
+    QTest::newRow("opened with a default") << "李四" << "" << "" << lisi << lisi;
+    QTest::newRow("blanks around the setting") << " 李四 " << "" << "" << lisi << lisi;
+    QTest::newRow("editor ticks another") << "李四" << "" << "edit E1 tick" << lisi << zhangsan;
+    QTest::newRow("editor without the tick") << "李四" << "" << "edit E1" << lisi << lisi;
+    QTest::newRow("editor ticks the first default") << "" << "" << "edit E3 tick" << none
+                                                    << QStringList{"E1 否", "E2 否", "E3 是"};
+    QTest::newRow("new employee ticked") << "李四" << "" << "add E4 tick" << lisi
+                                         << QStringList{"E1 否", "E2 否", "E3 否", "E4 是"};
+    QTest::newRow("ticked inside a search keeps the search") << "李四" << "张" << "edit E3 tick"
+                                                             << QStringList{"E1 否", "E3 否"}
+                                                             << QStringList{"E1 否", "E3 是"};
+    QTest::newRow("named by a bill's editor, then 刷新") << "李四" << "" << "elsewhere 张三 refresh" << lisi << zhangsan;
+    QTest::newRow("named by a bill's editor, back on the tab") << "李四" << "" << "elsewhere 张三 show" << lisi
+                                                               << zhangsan;
+}
+
+void TstMasterLists::defaultHandlerIsMarked()
+{
+    QFETCH(QString, defaultEmp);
+    QFETCH(QString, search);
+    QFETCH(QString, change);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+
+    insertEmployee(db(), QStringLiteral("E1"), QStringLiteral("张三"), QDate(2020, 1, 2));
+    insertEmployee(db(), QStringLiteral("E2"), QStringLiteral("李四"), QDate(2020, 1, 2));
+    insertEmployee(db(), QStringLiteral("E3"), QStringLiteral("张五"), QDate(2020, 1, 2));
+    m_session->ctx().DefaultEmp = defaultEmp;
+
+    MessageRecorder messages;
+    TfrmZlEmployee list;
+    list.show();
+    SqlListModel *model = list.mainDataSet();
+    const int column = model->columnOf(QStringLiteral("IfDefault"));
+    QCOMPARE(model->headerData(column, Qt::Horizontal).toString(), QStringLiteral("是否默认"));
+    const auto shown = [model, column] {
+        QStringList out;
+        for (int r = 0; r < model->rowCount(); ++r)
+            out << model->value(r, QStringLiteral("EmpCode")).toString() + u' '
+                       + model->data(model->index(r, column)).toString();
+        return out;
+    };
+    if (!search.isEmpty()) {
+        chooseField(list.findChild<QComboBox *>(QStringLiteral("cbbField")), QStringLiteral("姓名"));
+        list.findChild<QLineEdit *>(QStringLiteral("edtKey"))->setText(search);
+        click(&list, QStringLiteral("btnSearch"));
+    }
+    QCOMPARE(shown(), before);
+
+    const QStringList words = change.split(u' ', Qt::SkipEmptyParts);
+    const QString verb = words.value(0);
+    if (verb == QLatin1String("edit") || verb == QLatin1String("add")) {
+        const QString code = words.value(1);
+        const bool tick = words.value(2) == QLatin1String("tick");
+        if (verb == QLatin1String("edit"))
+            selectKey(list, code);
+        whenModal<TfrmBaseBaseInfoInput>([&](TfrmBaseBaseInfoInput *editor) {
+            if (verb == QLatin1String("add")) {
+                editor->findChild<QLineEdit *>(QStringLiteral("edtCode"))->setText(code);
+                editor->findChild<QLineEdit *>(QStringLiteral("edtName"))->setText(QStringLiteral("王六"));
+            }
+            editor->findChild<QCheckBox *>(QStringLiteral("btnDefault"))->setChecked(tick);
+            click(editor, QStringLiteral("btnSave"));
+            if (editor->isVisible())
+                click(editor, QStringLiteral("btnClose"));
+        });
+        click(&list, verb == QLatin1String("edit") ? QStringLiteral("btnMod") : QStringLiteral("btnAdd"));
+        if (verb == QLatin1String("edit")) {
+            // The list stays on the row that was changed.
+            const QModelIndex current = list.mainGrid()->currentIndex();
+            QVERIFY(current.isValid());
+            QCOMPARE(model->value(current.row(), QStringLiteral("EmpCode")).toString(), code);
+        }
+    } else if (verb == QLatin1String("elsewhere")) {
+        // A bill's editor for the first handler writes the setting while the list sits in its tab.
+        SysSetStore::saveDefaultEmp(m_session->ctx(), words.value(1));
+        if (words.value(2) == QLatin1String("refresh")) {
+            click(&list, QStringLiteral("btnRefresh"));
+        } else {
+            list.hide();
+            list.show();
+        }
+    }
+    QCOMPARE(shown(), after);
+
+    // Sorted by the mark a page of one row at a time, the default comes first and no row repeats.
+    model->setPageSize(1);
+    model->sort(column, Qt::DescendingOrder);
+    const QStringList sorted = allValues(model, QStringLiteral("EmpCode"));
+    QCOMPARE(sorted.size(), after.size());
+    const QStringList marked = after.filter(QStringLiteral(" 是"));
+    if (!marked.isEmpty())
+        QCOMPARE(sorted.first(), marked.first().section(u' ', 0, 0));
+
+    for (const MessageBoxSeam::Message &m : messages.messages())
+        QVERIFY2(m.kind == MessageBoxSeam::Kind::Info, qPrintable(m.text)); // "保存成功……" only
 }
 
 void TstMasterLists::shortcutsRunTheirItems()

@@ -16,11 +16,9 @@ TestSession::TestSession()
     m_dm = std::make_unique<Tdm>(m_ctx);
     if (engineUnderTest() == Engine::PostgreSQL) {
         m_pgAccount = std::make_unique<TestDb>();
-        m_dm->adoptConnection(m_pgAccount->connect());
         m_ctx.AccountSet = m_pgAccount->target();
-    } else {
-        m_dm->ConnToAccess();
     }
+    reconnect();
     m_dm->InitVar();
     setUser(QStringLiteral("admin"), QStringLiteral("超级管理员"));
     Session::install(&m_ctx, m_dm.get());
@@ -32,6 +30,15 @@ TestSession::~TestSession()
     m_dm.reset();
     m_pgAccount.reset();
     InputMethods::setProvider({});
+}
+
+void TestSession::reconnect()
+{
+    // The data module itself only opens SQLite files; a PostgreSQL account set is the test server's.
+    if (m_pgAccount)
+        m_dm->adoptConnection(m_pgAccount->connect());
+    else
+        m_dm->ConnToAccess();
 }
 
 void TestSession::setUser(const QString &code, const QString &name, const QString &password)

@@ -39,6 +39,7 @@ QString programVersion();
 
 /** The process-wide date and time text formats. */
 inline constexpr const char *DateFormat = "yyyy-MM-dd";
+inline constexpr const char *TimeFormat = "HH:mm:ss";
 inline constexpr const char *DateTimeFormat = "yyyy-MM-dd HH:mm:ss";
 QString dateText(const QDate &d);
 QString dateTimeText(const QDateTime &dt);

@@ -8,12 +8,12 @@ namespace Startup {
 
 void applyProcessFormats()
 {
-    // QLocale's default drives every date shown without an explicit format; the
-    // C locale with ISO dates gives yyyy-mm-dd and hh:mm:ss. Amounts are never
-    // formatted through the locale (see NumberFormat).
-    QLocale c(QLocale::C);
-    c.setNumberOptions(QLocale::OmitGroupSeparator);
-    QLocale::setDefault(c);
+    // The locale's own date formats ("2016/3/15") are never shown: every date is
+    // written with an explicit pattern (helpers' DateFormat), and the widgets give
+    // date edits the same at start-up. Amounts go through NumberFormat only.
+    QLocale chinese(QLocale::Chinese, QLocale::China);
+    chinese.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(chinese);
 }
 
 void readEditionFlags(AppContext &ctx)

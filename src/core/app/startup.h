@@ -7,7 +7,11 @@
 /** Start-up steps that need no window. */
 namespace Startup {
 
-/** Process-wide date and time formats: yyyy-mm-dd and hh:mm:ss. */
+/**
+ * The process-wide locale: Chinese (China), so Qt's own dialogs and calendars
+ * speak Chinese, with no group separator in numbers Qt formats. The program's
+ * dates (yyyy-mm-dd, hh:mm:ss) and amounts never go through the locale.
+ */
 void applyProcessFormats();
 
 /**

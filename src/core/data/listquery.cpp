@@ -90,7 +90,7 @@ void ListQuery::clearConditions()
 
 QVariantMap ListQuery::params() const
 {
-    QVariantMap out;
+    QVariantMap out = m_columnValues;
     for (const ListCondition &c : m_conditions)
         out.insert(c.params);
     return out;

@@ -100,7 +100,13 @@ public:
     void addConditions(const QList<ListCondition> &conditions);
     void clearConditions();
     const QList<ListCondition> &conditions() const { return m_conditions; }
-    /** Every bound value of the conditions. */
+    /**
+     * Binds a value that a column expression uses (`:name`), such as a setting the
+     * rows are compared with. It belongs to the select list, so replacing the
+     * conditions keeps it.
+     */
+    void bindColumnValue(const QString &name, const QVariant &value) { m_columnValues.insert(name, value); }
+    /** Every bound value of the column expressions and the conditions. */
     QVariantMap params() const;
 
     /** Sorts by the column; -1 restores the key order. False (nothing changed) for a column that does not exist. */
@@ -126,6 +132,7 @@ private:
     QStringList m_keyFields;
     QString m_groupBy;
     QList<ListCondition> m_conditions;
+    QVariantMap m_columnValues;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

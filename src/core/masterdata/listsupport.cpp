@@ -40,10 +40,13 @@ ListQuery customerList()
                      {QStringLiteral("CusCode")});
 }
 
-ListQuery employeeList()
+ListQuery employeeList(const QString &defaultEmp)
 {
     ListColumn isDefault = col("IfDefault", "是否默认", ColumnKind::Bool);
-    return ListQuery(QStringLiteral("ZlEmployee"),
+    const QString name = defaultEmp.trimmed();
+    isDefault.expression = name.isEmpty() ? QStringLiteral("FALSE")
+                                          : QStringLiteral("CASE WHEN TRIM(EmpName) = :sDefaultEmp THEN TRUE ELSE FALSE END");
+    ListQuery query(QStringLiteral("ZlEmployee"),
                      {col("EmpCode", "工号"), col("EmpName", "职员姓名"), col("EmpSex", "性别"),
                       col("EmpPhone", "电话"), col("EmpAddr", "联系地址"),
                       col("EmpInDate", "入职日期", ColumnKind::Date), col("EmpNote", "职员说明"),
@@ -51,6 +54,9 @@ ListQuery employeeList()
                       col("InputDate", "录入时间", ColumnKind::DateTime),
                       col("LastModDate", "最后修改时间", ColumnKind::DateTime), isDefault},
                      {QStringLiteral("EmpCode")});
+    if (!name.isEmpty())
+        query.bindColumnValue(QStringLiteral("sDefaultEmp"), name);
+    return query;
 }
 
 ListQuery productList()

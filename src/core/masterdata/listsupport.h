@@ -15,8 +15,13 @@ namespace ListSupport {
 
 /** The customer list over ZlCustom, key CusCode. */
 ListQuery customerList();
-/** The employee list over ZlEmployee, key EmpCode. */
-ListQuery employeeList();
+/**
+ * The employee list over ZlEmployee, key EmpCode. Its column IfDefault is true
+ * for the employee named `defaultEmp` (the default handler of this computer,
+ * compared trimmed), not what the table holds: the default lives in the
+ * settings file, and each computer may have its own.
+ */
+ListQuery employeeList(const QString &defaultEmp);
 /** The product list over ZlSpInfo, key SpCode. */
 ListQuery productList();
 

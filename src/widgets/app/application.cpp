@@ -2,6 +2,7 @@
 
 #include "app/appcontext.h"
 #include "app/error.h"
+#include "app/helpers.h"
 #include "app/programhome.h"
 #include "app/startup.h"
 #include "data/homesetup.h"
@@ -25,16 +26,65 @@
 #include "settings/syssetdialog.h"
 
 #include <QApplication>
+#include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QTranslator>
 
+namespace {
+
+/**
+ * Qt starts a date or time edit in the locale's short format ("yyyy/M/d" in
+ * Chinese); when it is polished still so, it gets the program's format. A
+ * format the window chose itself stays.
+ */
+class DateEditFormats : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish)
+            if (auto *edit = qobject_cast<QDateTimeEdit *>(watched))
+                adopt(edit);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static void adopt(QDateTimeEdit *edit)
+    {
+        const QString date = QLatin1String(DateFormat);
+        const QString time = QLatin1String(TimeFormat);
+        // What Qt would have given it: an edit of the same kind made now.
+        if (qobject_cast<QDateEdit *>(edit)) {
+            if (edit->displayFormat() == QDateEdit().displayFormat())
+                edit->setDisplayFormat(date);
+        } else if (qobject_cast<QTimeEdit *>(edit)) {
+            if (edit->displayFormat() == QTimeEdit().displayFormat())
+                edit->setDisplayFormat(time);
+        } else if (edit->displayFormat() == QDateTimeEdit().displayFormat()) {
+            edit->setDisplayFormat(QLatin1String(DateTimeFormat));
+        }
+    }
+};
+
+}
+
 namespace Application {
 
 void setupLocaleAndFonts(QApplication &app)
 {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    app.installEventFilter(new DateEditFormats(&app));
+
     auto *qtTranslator = new QTranslator(&app);
     if (qtTranslator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(qtTranslator);
@@ -147,7 +197,7 @@ int run(QApplication &app)
         MessageBoxSeam::setParentWidget(&main);
         registerWindows(main);
         main.applyRights([](QMenuBar *bar) { MenuPop(bar); });
-        main.showMaximized();
+        main.showMaximizedOnScreen();
         main.openHomePage();
         code = QApplication::exec();
         MessageBoxSeam::setParentWidget(nullptr);

@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
@@ -71,6 +72,8 @@ void TfrmClose::FormCreate()
                                      QStringLiteral(":/shell/icons/exit.svg"), this);
     QToolButton *btnBackupExit = bigButton(QStringLiteral("btnBackupExit"), QStringLiteral("备份退出"),
                                            QStringLiteral(":/shell/icons/backup-exit.svg"), this);
+    m_backupExit = btnBackupExit;
+    setExitBackup(m_exitBackup);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnExit);
@@ -91,6 +94,15 @@ void TfrmClose::FormCreate()
     connect(btnBackupExit, &QToolButton::clicked, this, &TfrmClose::btnBackupExitClick);
 }
 
+void TfrmClose::setExitBackup(std::function<void()> backup)
+{
+    m_exitBackup = std::move(backup);
+    if (!m_backupExit)
+        return;
+    m_backupExit->setEnabled(bool(m_exitBackup));
+    m_backupExit->setToolTip(m_exitBackup ? QString() : NoExitBackup);
+}
+
 void TfrmClose::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -98,6 +110,16 @@ void TfrmClose::paintEvent(QPaintEvent *)
     p.fillRect(QRect(0, 0, width(), TitleHeight + 1), TitleStrip);
     p.setPen(QColor(160, 160, 160));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TfrmClose::keyPressEvent(QKeyEvent *event)
+{
+    // Escape backs out like the "X"; a dialog's own Escape would close it with the answer "close".
+    if (event->matches(QKeySequence::Cancel)) {
+        btnCloseClick();
+        return;
+    }
+    TfrmBase::keyPressEvent(event);
 }
 
 void TfrmClose::btnCloseClick()
@@ -114,6 +136,8 @@ void TfrmClose::btnExitClick()
 
 void TfrmClose::btnBackupExitClick()
 {
+    if (!m_exitBackup)
+        return;
     FisClose = true;
     close();
     // Still inside the modal loop: the backup is done before the caller reads the answer.

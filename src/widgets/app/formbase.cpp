@@ -1,6 +1,7 @@
 #include "formbase.h"
 
 #include "session.h"
+#include "windowfit.h"
 
 #include <QAbstractItemView>
 #include <QChildEvent>
@@ -74,5 +75,7 @@ void TfrmBase::showEvent(QShowEvent *event)
             const QRect r = main->frameGeometry();
             move(r.center() - QPoint(width() / 2, height() / 2));
         }
+        // Centred on a small or restored main window, a tall dialog would reach past the screen.
+        WindowFit::keepOnScreen(this);
     }
 }

@@ -5,7 +5,8 @@
 /**
  * TfrmBase: the base of the program's windows (except the main window, the
  * login and the user-management windows). Enter moves the focus to the next
- * control and never closes the window; dialogs open centred on the main window.
+ * control and never closes the window; dialogs open centred on the main window,
+ * whole on its screen.
  * The same class serves modal dialogs and pages hosted in the main window's tabs.
  */
 class TfrmBase : public QDialog

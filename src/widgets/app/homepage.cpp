@@ -152,9 +152,10 @@ QFont fontOf(const QString &family, int pointSize, const QFont &base)
 
 }
 
-TfrmUI::TfrmUI(MenuLookup menuItem, QWidget *parent)
+TfrmUI::TfrmUI(MenuLookup menuItem, StateLookup commandState, QWidget *parent)
     : TfrmBase(parent)
     , m_menuItem(std::move(menuItem))
+    , m_commandState(std::move(commandState))
 {
     FormCreate();
 }
@@ -236,9 +237,20 @@ void TfrmUI::FormCreate()
 void TfrmUI::runMenuItem(const QString &menuName)
 {
     QAction *item = m_menuItem ? m_menuItem(menuName) : nullptr;
-    if (!item || !item->isEnabled()) {
+    CommandState state = CommandState::NotProvided;
+    if (item && m_commandState)
+        state = m_commandState(menuName);
+    else if (item)
+        state = item->isEnabled() ? CommandState::Available : CommandState::Denied;
+    switch (state) {
+    case CommandState::Denied:
         ShowInfoBox(NoRightMessage);
         return;
+    case CommandState::NotProvided:
+        ShowInfoBox(TfrmMain::NotProvidedMessage);
+        return;
+    case CommandState::Available:
+        break;
     }
     item->trigger();
 }

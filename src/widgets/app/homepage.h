@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formbase.h"
+#include "mainwindow.h"
 
 #include <functional>
 
@@ -11,7 +12,8 @@ class QToolButton;
 /**
  * TfrmUI: the home page ("软件首页"), the main window's first tab. Its picture
  * buttons run main-menu commands, so a command the user has no right to is
- * refused here as well. It never closes.
+ * refused here as well, and one without a window says that it is not provided.
+ * It never closes.
  */
 class TfrmUI : public TfrmBase
 {
@@ -19,8 +21,10 @@ class TfrmUI : public TfrmBase
 public:
     /** Finds a main-menu item by its component name. */
     using MenuLookup = std::function<QAction *(const QString &name)>;
+    /** Tells whether a main-menu command can run. */
+    using StateLookup = std::function<CommandState(const QString &name)>;
 
-    explicit TfrmUI(MenuLookup menuItem, QWidget *parent = nullptr);
+    TfrmUI(MenuLookup menuItem, StateLookup commandState, QWidget *parent = nullptr);
 
     /** The family of the buttons and page tabs, given the installed families. */
     static QString fontFamilyFor(const QStringList &installedFamilies);
@@ -40,5 +44,6 @@ private:
     void setHover(QToolButton *button, bool hovered);
 
     MenuLookup m_menuItem;
+    StateLookup m_commandState;
     QTabWidget *m_pages = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,9 +36,10 @@ void TfrmLockSys::FormCreate()
     label->setObjectName(QStringLiteral("Label1"));
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("Edit1"));
+    m_edit->setEchoMode(QLineEdit::Password);
     label->setBuddy(m_edit);
 
-    auto *unlock = new QPushButton(QStringLiteral("解锁"), this);
+    auto *unlock = m_unlock = new QPushButton(QStringLiteral("解锁"), this);
     unlock->setObjectName(QStringLiteral("BitBtn1"));
     unlock->setAutoDefault(false);
     auto *leave = new QPushButton(QStringLiteral("退出系统"), this);
@@ -58,6 +60,18 @@ void TfrmLockSys::FormCreate()
 
     connect(unlock, &QPushButton::clicked, this, &TfrmLockSys::BitBtn1Click);
     connect(leave, &QPushButton::clicked, this, &TfrmLockSys::BitBtn2Click);
+}
+
+bool TfrmLockSys::FormKeyPress(QKeyEvent *event)
+{
+    // Enter after the password unlocks; elsewhere it walks the controls as in every window.
+    const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+                       && !(event->modifiers() & ~Qt::KeypadModifier);
+    if (enter && (focusWidget() == m_edit || focusWidget() == m_unlock)) {
+        BitBtn1Click();
+        return true;
+    }
+    return TfrmBase::FormKeyPress(event);
 }
 
 void TfrmLockSys::BitBtn1Click()

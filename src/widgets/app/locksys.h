@@ -5,10 +5,12 @@
 #include <functional>
 
 class QLineEdit;
+class QPushButton;
 
 /**
  * TfrmLockSys: the screen lock. It stays until the password typed at login is
  * given again (in any letter case) or the user leaves the program from it.
+ * The password is typed unseen; Enter in its edit unlocks as "解锁" does.
  */
 class TfrmLockSys : public TfrmBase
 {
@@ -27,6 +29,7 @@ public slots:
 
 protected:
     void FormCreate() override;
+    bool FormKeyPress(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -35,5 +38,6 @@ private:
     void refuse();
 
     QLineEdit *m_edit = nullptr;
+    QPushButton *m_unlock = nullptr;
     std::function<void()> m_endProgram;
 };

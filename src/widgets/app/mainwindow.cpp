@@ -10,6 +10,7 @@
 #include "locksys.h"
 #include "messagebox.h"
 #include "session.h"
+#include "windowfit.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -134,7 +135,8 @@ void TfrmMain::FormCreate()
     buildStatusBar();
 
     registerPage(HomePage, [this] {
-        return new TfrmUI([this](const QString &name) { return menuItem(name); });
+        return new TfrmUI([this](const QString &name) { return menuItem(name); },
+                          [this](const QString &name) { return commandState(name); });
     });
 }
 
@@ -156,6 +158,7 @@ void TfrmMain::buildMenu()
     auto topMenu = [this, bar](const char *name, const char *caption) {
         QMenu *menu = bar->addMenu(QString::fromUtf8(caption));
         menu->setObjectName(QLatin1String(name));
+        menu->setToolTipsVisible(true); // only commands not provided carry one
         menu->menuAction()->setObjectName(QLatin1String(name));
         m_items.insert(QLatin1String(name), menu->menuAction());
         return menu;
@@ -233,6 +236,7 @@ void TfrmMain::buildMenu()
           Separator});
     QMenu *contact = help->addMenu(QIcon(iconPath("chat")), QStringLiteral("联系我们"));
     contact->setObjectName(QStringLiteral("N11"));
+    contact->setToolTipsVisible(true);
     contact->menuAction()->setObjectName(QStringLiteral("N11"));
     m_items.insert(QStringLiteral("N11"), contact->menuAction());
     fill(contact,
@@ -304,6 +308,14 @@ void TfrmMain::buildStatusBar()
         fitToText(panel);
 }
 
+void TfrmMain::showMaximizedOnScreen()
+{
+    // The rectangle inside the frame: placed so, the title bar too is on the screen.
+    if (const QRect inside = WindowFit::filling(this); !inside.isEmpty())
+        setGeometry(inside);
+    showMaximized();
+}
+
 QAction *TfrmMain::menuItem(const QString &name) const
 {
     return m_items.value(name);
@@ -335,8 +347,25 @@ bool TfrmMain::hasCommand(const QString &name) const
 
 void TfrmMain::updateCommandState(const QString &name)
 {
-    if (QAction *action = m_items.value(name); action && m_commandNames.contains(name))
-        action->setEnabled(m_rightGranted.value(name, true) && hasCommand(name));
+    QAction *action = m_items.value(name);
+    if (!action || !m_commandNames.contains(name))
+        return;
+    const bool provided = hasCommand(name);
+    action->setEnabled(m_rightGranted.value(name, true) && provided);
+    // A greyed item says why when the rights are not the reason.
+    action->setToolTip(provided ? QString() : NotProvidedMessage);
+}
+
+CommandState TfrmMain::commandState(const QString &name) const
+{
+    QAction *action = m_items.value(name);
+    if (!action || !m_commandNames.contains(name))
+        return CommandState::NotProvided;
+    if (!m_rightGranted.value(name, true))
+        return CommandState::Denied;
+    if (!hasCommand(name))
+        return CommandState::NotProvided;
+    return action->isEnabled() ? CommandState::Available : CommandState::Denied;
 }
 
 void TfrmMain::applyRights(const std::function<void(QMenuBar *)> &menuPop)

@@ -15,12 +15,20 @@ class QUrl;
 /** Makes the shell's pictures (":/shell/icons/...") available; the main window does it itself. */
 void initShellResources();
 
+/** Whether a main-menu command can run for the operator. */
+enum class CommandState {
+    Available,
+    Denied,      ///< the operator's rights refuse it
+    NotProvided, ///< no window or command stands behind it in this build
+};
+
 /**
  * TfrmMain: the program's one top-level window. It hosts pages (lists, reports,
  * user management) in tabs, one instance per kind, and runs the main-menu
  * commands. It knows no concrete page or dialog: start-up registers them by the
  * component name of the menu item that opens them, and a command with nothing
- * registered stays disabled.
+ * registered stays disabled, its tooltip saying that the function is not
+ * provided yet.
  */
 class TfrmMain : public QMainWindow
 {
@@ -31,6 +39,8 @@ public:
 
     /** The kind of the home page. */
     static inline const QString HomePage = QStringLiteral("TfrmUI");
+    /** What a command without a window answers. */
+    static inline const QString NotProvidedMessage = QStringLiteral("该功能尚未提供。");
 
     explicit TfrmMain(QWidget *parent = nullptr);
     ~TfrmMain() override;
@@ -59,6 +69,12 @@ public:
     void CloseMPISheet(QWidget *page);
     /** The open page of `kind`, if any. */
     QWidget *page(const QString &kind) const;
+    /**
+     * Shows the window maximised on its screen. Its restored size fills the
+     * screen's free area first, so a window manager that ignores the first
+     * maximise still shows all of it, status bar included.
+     */
+    void showMaximizedOnScreen();
     /** Opens the home page as the first tab. */
     void openHomePage() { ShowMPIForm(HomePage); }
     /** Asks every page, last to first, to close ("关闭打开的所有页面"). */
@@ -67,9 +83,11 @@ public:
     QTabWidget *pageControl() const { return m_pages; }
     /** A menu item by its component name (top-level menus included). */
     QAction *menuItem(const QString &name) const;
+    /** Rights first: a denied command is Denied whether or not it is provided. */
+    CommandState commandState(const QString &name) const;
 
     // Hooks. The defaults do the real thing; tests replace them to observe.
-    /** The backup made by "备份退出" in the exit dialog; without one that button exits directly. */
+    /** The backup made by "备份退出" in the exit dialog; without one that button is disabled. */
     void setExitBackup(std::function<void()> backup) { m_exitBackup = std::move(backup); }
     /**
      * The last step of ending the program without the exit dialog (restart, screen

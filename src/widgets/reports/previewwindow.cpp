@@ -2,6 +2,7 @@
 
 #include "app/error.h"
 #include "app/messagebox.h"
+#include "app/windowfit.h"
 #include "data/xlsxexport.h"
 #include "reportactions.h"
 #include "reports/reportexport.h"
@@ -92,7 +93,7 @@ TfrmPreview::TfrmPreview(ReportDocument doc, ReportData data, QWidget *parent)
     setObjectName(QStringLiteral("TfrmPreview"));
     setWindowTitle(m_doc.title.isEmpty() ? QStringLiteral("打印预览") : QStringLiteral("打印预览 - ") + m_doc.title);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    resize(900, 700);
+    resize(WindowFit::fitting(this, QSize(900, 700)));
 
     auto *bar = new QHBoxLayout;
     bar->setSpacing(2);

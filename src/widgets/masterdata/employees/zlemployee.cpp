@@ -1,9 +1,12 @@
 #include "zlemployee.h"
 
+#include "app/error.h"
 #include "app/messagebox.h"
 #include "app/session.h"
+#include "data/sqllistmodel.h"
 #include "editemployee.h"
 #include "masterdata/employeestore.h"
+#include "masterdata/listframe/listgrid.h"
 #include "masterdata/listsupport.h"
 
 namespace {
@@ -18,7 +21,53 @@ TfrmZlEmployee::TfrmZlEmployee(QWidget *parent)
     setObjectName(QStringLiteral("frmZlEmployee"));
     setWindowTitle(QStringLiteral("员工资料管理"));
     setRightsKey(QStringLiteral("mmEmp"));
-    setBaseQuery(ListSupport::employeeList());
+    m_defaultShown = Session::ctx().DefaultEmp.trimmed();
+    setBaseQuery(ListSupport::employeeList(m_defaultShown));
+}
+
+void TfrmZlEmployee::RefreshRecord(const QList<ListCondition> &AWhere)
+{
+    const QString defaultEmp = Session::ctx().DefaultEmp.trimmed();
+    if (defaultEmp != m_defaultShown) {
+        m_defaultShown = defaultEmp;
+        setBaseQuery(ListSupport::employeeList(defaultEmp));
+    }
+    TfrmBaseBaseInfoLeftManager::RefreshRecord(AWhere);
+}
+
+void TfrmZlEmployee::showEvent(QShowEvent *event)
+{
+    TfrmBaseBaseInfoLeftManager::showEvent(event);
+    // Coming back to the tab after a bill's editor named another default.
+    followDefaultHandler();
+}
+
+void TfrmZlEmployee::followDefaultHandler()
+{
+    const QString defaultEmp = Session::ctx().DefaultEmp.trimmed();
+    SqlListModel *model = mainDataSet();
+    if (defaultEmp == m_defaultShown || !model->query().isValid())
+        return;
+    m_defaultShown = defaultEmp;
+    setBaseQuery(ListSupport::employeeList(defaultEmp));
+
+    ListQuery query = baseQuery();
+    query.addConditions(model->query().conditions());
+    query.setOrder(model->query().sortColumn(), model->query().sortOrder());
+    const int row = currentRow();
+    const QVariantList key = row >= 0 ? model->rowKey(row) : QVariantList();
+    const int column = qMax(0, DBGrid->currentIndex().column());
+    try {
+        model->setQuery(query);
+    } catch (const SalesError &e) {
+        ShowErrorBox(readFailedPrefix() + e.message());
+        return;
+    }
+    const int found = key.isEmpty() ? -1 : model->findRow(key);
+    if (found >= 0)
+        DBGrid->setCurrentIndex(model->index(found, column));
+    else if (model->rowCount() > 0)
+        DBGrid->setCurrentIndex(model->index(0, column));
 }
 
 void TfrmZlEmployee::AddRecord()
@@ -27,6 +76,7 @@ void TfrmZlEmployee::AddRecord()
         TfrmEditEmployee editor(this, mainDataSet());
         editor.AddRecord();
     });
+    followDefaultHandler();
 }
 
 void TfrmZlEmployee::EditRecord()
@@ -42,6 +92,7 @@ void TfrmZlEmployee::EditRecord()
         TfrmEditEmployee editor(this, mainDataSet());
         editor.EditRecord(code);
     });
+    followDefaultHandler();
 }
 
 void TfrmZlEmployee::ViewRecord()

@@ -35,9 +35,11 @@ TfrmBaseDataLeftManager::TfrmBaseDataLeftManager(QWidget *parent)
     lsbMonth = new QListWidget(stLeft);
     lsbMonth->setObjectName(QStringLiteral("lsbMonth"));
     lsbMonth->addItems(SearchClause::monthItems());
+    // The lists take the height the page can spare and scroll below that: all fifteen
+    // months on a tall screen, five rows at the least on a 768-pixel one.
     for (QListWidget *list : {lsbYear, lsbMonth}) {
         list->setSelectionMode(QAbstractItemView::SingleSelection);
-        list->setMinimumHeight(15 * 18 + 6);
+        list->setMinimumHeight(5 * 18 + 6);
     }
 
     auto *fieldLabel = new QLabel(QStringLiteral("查询字段 "), stLeft);
@@ -70,7 +72,7 @@ TfrmBaseDataLeftManager::TfrmBaseDataLeftManager(QWidget *parent)
     lists->addWidget(lsbYear);
     lists->addWidget(lsbMonth);
     auto *page = new QVBoxLayout(stLeft);
-    page->addLayout(lists);
+    page->addLayout(lists, 1);
     page->addWidget(fieldLabel);
     page->addWidget(cbbField);
     page->addWidget(keyLabel);
@@ -78,7 +80,6 @@ TfrmBaseDataLeftManager::TfrmBaseDataLeftManager(QWidget *parent)
     page->addWidget(cbxLike);
     page->addWidget(btnSearch);
     page->addWidget(RadioGroup1);
-    page->addStretch();
 
     DBGridEh1 = new ListGrid(contentArea());
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));

@@ -8,6 +8,7 @@
 
 #include "app/error.h"
 #include "app/messagebox.h"
+#include "app/windowfit.h"
 #include "reports/reportengine.h"
 #include "reports/reportpainter.h"
 #include "reports/reporttemplates.h"
@@ -173,7 +174,8 @@ TfrmDesigner::TfrmDesigner(const QString &appPath, const QString &templateName, 
     connect(m_doc, &DesignDocument::changed, this, &TfrmDesigner::schedulePreview);
     connect(undo, &QUndoStack::cleanChanged, this, &TfrmDesigner::updateTitle);
     updateTitle();
-    resize(1280, 820);
+    // Roomy where the screen allows; on 1024×768 the panels keep their widths and the page gives way.
+    resize(WindowFit::fitting(this, QSize(1280, 820)));
 }
 
 TfrmDesigner::~TfrmDesigner() = default;
