@@ -103,6 +103,7 @@ private slots:
     void enterWalksTheShipmentGrid();
     void headerPickButtons();
     void priceHistory();
+    void gridNumbersStandOnTheRight();
     void newBillButtonStartsAgain();
     void clearingAndAddingRows();
     void copyGridAsTabSeparatedText();
@@ -962,6 +963,21 @@ void TstBillWindows::headerPickButtons()
         }
         QVERIFY(text(&w, QStringLiteral("edtEmp")).isEmpty());
         QCOMPARE(m_rec->count(), 0);
+    }));
+}
+
+void TstBillWindows::gridNumbersStandOnTheRight()
+{
+    TfrmSXCHBill w;
+    QVERIFY(withWindow(w, [&] { w.AddRecord(); }, [&] {
+        const QAbstractItemModel *m = w.grid()->model();
+        const QStringList numbers{QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("折扣"),
+                                  QStringLiteral("折后价"), QStringLiteral("金额")};
+        for (int c = 1; c < m->columnCount(); ++c) {
+            const QString title = m->headerData(c, Qt::Horizontal).toString();
+            const auto align = m->index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+            QVERIFY2(bool(align & Qt::AlignRight) == numbers.contains(title), qPrintable(title));
+        }
     }));
 }
 

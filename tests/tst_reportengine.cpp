@@ -237,6 +237,11 @@ void TstReportEngine::expressions_data()
     QTest::newRow("format money") << "[FormatMoney(2.5)]" << "2.50";
     QTest::newRow("format price") << "[FormatPrice(主表.BillQty)]" << "3.000";
     QTest::newRow("format pattern") << "[Format(2.5, '0.0000')]" << "2.5000";
+    QTest::newRow("format keeps decimals") << "[Format(2.555, '0.0')]" << "2.555";
+    QTest::newRow("format quantity keeps decimals") << "[FormatQty(2.555)]" << "2.555";
+    QTest::newRow("round drops decimals") << "[FormatQty(Round(2.555, 1))]" << "2.60";
+    QTest::newRow("money in words") << "[MoneyInWords(主表.BillMoney)]" << "壹仟贰佰叁拾肆元伍角整";
+    QTest::newRow("money in words of a sum") << "[moneyinwords(SUM(从表.金额))]" << "陆元零叁分";
     QTest::newRow("format date") << "[FormatDate(主表.dDate, 'yyyy年M月d日')]" << "2024年3月5日";
     QTest::newRow("format date text") << "[FormatDate('2024-12-01', 'MM/dd')]" << "12/01";
     QTest::newRow("condition") << "[IIF(主表.IsSH, '已审核', '未审核')]" << "已审核";
@@ -265,7 +270,10 @@ void TstReportEngine::numberPatterns()
 {
     ReportData d = data(3);
     d.patterns = {QStringLiteral("0.0"), QStringLiteral("0."), QStringLiteral("0.000")};
-    QCOMPARE(printed(QStringLiteral("[主表.BillMoney]|[主表.SpPrice]|[主表.BillQty]"), d), QStringLiteral("1234.500|9.5|3"));
+    // A pattern sets the decimals shown at least: 9.49 keeps both under "0.0".
+    QCOMPARE(printed(QStringLiteral("[主表.BillMoney]|[主表.SpPrice]|[主表.BillQty]"), d), QStringLiteral("1234.500|9.49|3"));
+    d.master.insert(QStringLiteral("BillQty"), QVariant::fromValue(money("2.5")));
+    QCOMPARE(printed(QStringLiteral("[主表.BillQty]|[FormatQty(主表.BillQty)]"), d), QStringLiteral("2.5|2.5"));
     QCOMPARE(printed(QStringLiteral("[SUM(从表.SpMoney)]"), d), QStringLiteral("6.030"));
     // Amounts stay exact however many rows add up: 0.01 a thousand times.
     d.detail.clear();
@@ -283,6 +291,7 @@ void TstReportEngine::evaluationErrors_data()
     QTest::newRow("words in a sum") << "[SUM(从表.SpName)]" << "SUM 需要数字，得到文本“货品1”";
     QTest::newRow("text times number") << "[主表.TheUnit * 2]" << "运算需要数字";
     QTest::newRow("capital of text") << "[SmallToBig(主表.TheUnit)]" << "SmallToBig 需要数字";
+    QTest::newRow("words of text") << "[MoneyInWords(主表.TheUnit)]" << "MoneyInWords 需要数字";
     QTest::newRow("date of a number") << "[FormatDate(主表.BillMoney, 'yyyy')]" << "FormatDate 需要日期";
     QTest::newRow("overflow") << "[922337203685477 * 922337203685477]" << "数值超出范围";
 }
