@@ -244,6 +244,9 @@ void TstBillCalc::openedBillSavesUnchanged_data()
     QTest::newRow("two decimals") << "3" << "0.88" << "0.00" << "3.00" << "0.88";
     QTest::newRow("quantity finer than the pattern") << "1.5" << "1" << "0." << "1.5" << "1";
     QTest::newRow("discount finer than the pattern") << "2" << "0.885" << "0.00" << "2.00" << "0.885";
+    // A discount is written as a discount, whatever the quantity pattern.
+    QTest::newRow("no discount under a decimal pattern") << "2" << "1" << "0.000" << "2.000" << "1";
+    QTest::newRow("discount coarser than the pattern") << "2" << "0.9" << "0.000" << "2.000" << "0.9";
 }
 
 void TstBillCalc::openedBillSavesUnchanged()

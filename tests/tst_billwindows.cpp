@@ -105,6 +105,7 @@ private slots:
     void emptyMasterDataAsksToAddOne();
     void approvalFailsWhenApprovedMeanwhile_data();
     void approvalFailsWhenApprovedMeanwhile();
+    void gridNumbersStandOnTheRight();
     void newBillButtonStartsAgain();
     void newBillKeepsSettlementAndDelivery_data();
     void newBillKeepsSettlementAndDelivery();
@@ -1150,6 +1151,21 @@ void TstBillWindows::pickersOpenFromTheKeyboard()
         ModalLog modals;
         QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(modals.seen(), opened.isEmpty() ? QStringList() : QStringList{opened});
+    }));
+}
+
+void TstBillWindows::gridNumbersStandOnTheRight()
+{
+    TfrmSXCHBill w;
+    QVERIFY(withWindow(w, [&] { w.AddRecord(); }, [&] {
+        const QAbstractItemModel *m = w.grid()->model();
+        const QStringList numbers{QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("折扣"),
+                                  QStringLiteral("折后价"), QStringLiteral("金额")};
+        for (int c = 1; c < m->columnCount(); ++c) {
+            const QString title = m->headerData(c, Qt::Horizontal).toString();
+            const auto align = m->index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+            QVERIFY2(bool(align & Qt::AlignRight) == numbers.contains(title), qPrintable(title));
+        }
     }));
 }
 

@@ -68,6 +68,7 @@ private slots:
     void changingTheCustomer_data();
     void changingTheCustomer();
     void layoutAndEnterFromRemark();
+    void gridAmountsStandOnTheRight();
     void reopenedReceiptReadsAmountsAfresh();
     void deletingAStoredLineKeepsTheTotal();
     void deleteReceiptLineRules_data();
@@ -560,6 +561,21 @@ void TstBillWindowsReceipt::layoutAndEnterFromRemark()
         QTest::keyClick(child<QLineEdit>(&w, QStringLiteral("edtRemark")), Qt::Key_Return);
         QCOMPARE(w.grid()->currentRow(), 0);
         QCOMPARE(w.grid()->currentColumn(), 1);
+    }));
+}
+
+void TstBillWindowsReceipt::gridAmountsStandOnTheRight()
+{
+    TfrmSXSKBill w;
+    QVERIFY(withWindow(w, [&] { w.AddRecord(); }, [&] {
+        const QAbstractItemModel *m = w.grid()->model();
+        const QStringList amounts{QStringLiteral("应收金额"), QStringLiteral("已收金额"), QStringLiteral("未收金额"),
+                                  QStringLiteral("收款金额")};
+        for (int c = 1; c < m->columnCount(); ++c) {
+            const QString title = m->headerData(c, Qt::Horizontal).toString();
+            const auto align = m->index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+            QVERIFY2(bool(align & Qt::AlignRight) == amounts.contains(title), qPrintable(title));
+        }
     }));
 }
 

@@ -1,9 +1,11 @@
 #include "app/error.h"
+#include "masterdata/democatalogue.h"
 #include "masterdata/demodata.h"
 #include "masterdata/productclassstore.h"
 #include "testdb.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
@@ -45,6 +47,7 @@ private Q_SLOTS:
     void init() { SL_REQUIRE_ENGINE(); }
     void ean13_data();
     void ean13();
+    void catalogueReadsLikeAShop();
     void smallFill();
     void sameSeedSameData();
     void refusesABookWithData();
@@ -71,6 +74,41 @@ void TstDemoData::ean13()
     QFETCH(QString, code);
     QFETCH(bool, valid);
     QCOMPARE(DemoData::isValidEan13(code), valid);
+}
+
+void TstDemoData::catalogueReadsLikeAShop()
+{
+    static const QRegularExpression unit(QStringLiteral("^[\\x{4e00}-\\x{9fff}]{1,2}$"));
+    for (const DemoCatalogue::Leaf &leaf : DemoCatalogue::leaves()) {
+        QVERIFY(!leaf.brands.isEmpty());
+        for (const DemoCatalogue::Item &item : leaf.items) {
+            const QString where = leaf.path.join(u'/') + u' ' + item.stem;
+            // A name is brand, flavour and stem: a stem of one character never stands alone.
+            if (item.stem.size() < 2)
+                QVERIFY2(item.needsFlavour && !leaf.flavours.isEmpty(), qPrintable(where));
+            QSet<QString> seen;
+            for (const DemoCatalogue::Variant &v : item.variants) {
+                const QString what = where + u' ' + v.spec + u'/' + v.unit;
+                // Units are words such as 瓶, 箱, 千克: no counts or sizes slipped in from the model.
+                QVERIFY2(unit.match(v.unit).hasMatch(), qPrintable(what));
+                QVERIFY2(!v.spec.trimmed().isEmpty() && v.spec == v.spec.trimmed(), qPrintable(what));
+                QVERIFY2(v.cents > 0 && v.cents < 1000000, qPrintable(what));
+                QVERIFY2(!seen.contains(v.spec + v.unit), qPrintable(what));
+                seen.insert(v.spec + v.unit);
+            }
+        }
+    }
+    // A model may hold a slash of its own.
+    bool staples = false;
+    for (const DemoCatalogue::Leaf &leaf : DemoCatalogue::leaves())
+        for (const DemoCatalogue::Item &item : leaf.items)
+            if (item.stem == QStringLiteral("订书钉")) {
+                staples = true;
+                QCOMPARE(item.variants.first().spec, QStringLiteral("24/6 1000枚"));
+                QCOMPARE(item.variants.first().unit, QStringLiteral("盒"));
+                QCOMPARE(item.variants.first().cents, 250);
+            }
+    QVERIFY(staples);
 }
 
 void TstDemoData::smallFill()

@@ -100,6 +100,29 @@ private:
     int m_shown = 0;
 };
 
+/** One column of amounts with the texts a grid shows for them. */
+class ShownModel : public QAbstractTableModel
+{
+public:
+    explicit ShownModel(QList<QPair<QString, QString>> rows) : m_rows(std::move(rows)) {}
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 1; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto &[value, shown] = m_rows.at(index.row());
+        if (role == Qt::EditRole)
+            return QVariant::fromValue(*Money::parse(value));
+        return role == Qt::DisplayRole ? QVariant(shown) : QVariant();
+    }
+    QVariant headerData(int, Qt::Orientation o, int role) const override
+    {
+        return o == Qt::Horizontal && role == Qt::DisplayRole ? QVariant(QStringLiteral("数量")) : QVariant();
+    }
+
+private:
+    QList<QPair<QString, QString>> m_rows;
+};
+
 QStringList footerTexts(const DataGrid &grid)
 {
     QStringList out;
@@ -118,6 +141,8 @@ private slots:
     void footerSums_data();
     void footerSums();
     void footerSumUsesModelTotal();
+    void footerKeepsTheDecimalsOfItsTotal_data();
+    void footerKeepsTheDecimalsOfItsTotal();
     void columnTotalFetchesLazyModel();
     void footerSitsUnderRows();
 
@@ -178,6 +203,34 @@ void TestGridHelpers::footerSumUsesModelTotal()
     // 名称: the model declines, so the rows are added (no numbers: 0);
     // 数量: the model fails, the cell stays as it was; amount: the model's total.
     QCOMPARE(footerTexts(grid), (QStringList{"0", QStringLiteral("合计"), "999.00", ""}));
+}
+
+void TestGridHelpers::footerKeepsTheDecimalsOfItsTotal_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("total");
+    // A row shows more decimals than its pattern only when its value has them.
+    QTest::newRow("whole row first") << QStringList{"3", "2.5"} << QStringList{"3", "2.5"} << "5.5";
+    QTest::newRow("finer row first") << QStringList{"2.5", "3"} << QStringList{"2.5", "3"} << "5.5";
+    QTest::newRow("halves make a whole") << QStringList{"2.5", "0.5", "1"} << QStringList{"2.5", "0.5", "1"} << "4";
+    QTest::newRow("the pattern's decimals") << QStringList{"1", "2.25"} << QStringList{"1.00", "2.25"} << "3.25";
+    QTest::newRow("finer than the pattern") << QStringList{"1", "2.125"} << QStringList{"1.00", "2.125"} << "3.125";
+}
+
+void TestGridHelpers::footerKeepsTheDecimalsOfItsTotal()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, total);
+    QList<QPair<QString, QString>> rows;
+    for (int i = 0; i < values.size(); ++i)
+        rows.append({values.at(i), shown.at(i)});
+    ShownModel model(rows);
+    DataGrid grid;
+    grid.setModel(&model);
+    DBGridEhSum(&grid, QStringLiteral("数量"), FooterKind::Sum);
+    QCOMPARE(grid.footerText(0), total);
 }
 
 void TestGridHelpers::columnTotalFetchesLazyModel()

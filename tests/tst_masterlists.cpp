@@ -289,7 +289,8 @@ void TstMasterLists::footerTotalsCoverTheWholeResult()
     const int ys = model->columnOf(QStringLiteral("YsMoney"));
     const Money total = Money::fromDb(db().scalar(QStringLiteral("SELECT SUM(YsMoney) FROM ZlCustom")));
     QCOMPARE(total, Money::fromUnits(12345LL * 250 * 251 / 2));
-    QCOMPARE(grid->footerText(ys), total.toString(2));
+    // Receivables of four places keep them in the total too.
+    QCOMPARE(grid->footerText(ys), QStringLiteral("38732.4375"));
     QCOMPARE(grid->footerText(model->columnOf(QStringLiteral("YfMoney"))), QStringLiteral("0.00"));
     QCOMPARE(grid->footerText(0), QStringLiteral("合计"));
     QCOMPARE(model->rowCount(), SqlListModel::DefaultPageSize);
@@ -301,7 +302,8 @@ void TstMasterLists::footerTotalsCoverTheWholeResult()
     Money narrowed;
     for (int i = 240; i <= 249; ++i)
         narrowed += Money::fromUnits(i * 12345);
-    QCOMPARE(grid->footerText(ys), narrowed.toString(2));
+    QCOMPARE(narrowed, *Money::parse(QStringLiteral("3018.3525")));
+    QCOMPARE(grid->footerText(ys), QStringLiteral("3018.3525"));
     QCOMPARE(messages.count(), 0);
 }
 

@@ -22,6 +22,10 @@ private Q_SLOTS:
     void multiply();
     void patterns_data();
     void patterns();
+    void shownValuesKeepTheirDecimals_data();
+    void shownValuesKeepTheirDecimals();
+    void discounts_data();
+    void discounts();
     void overflowIsReported_data();
     void overflowIsReported();
 };
@@ -151,6 +155,56 @@ void TstMoney::patterns()
     QCOMPARE(NumberFormat::format(*Money::parse(value), pattern), expected);
     QCOMPARE(NumberFormat::decimalsOf(pattern), decimals);
     QCOMPARE(NumberFormat::decimalsOf(NumberFormat::patternFor(decimals)), decimals);
+}
+
+void TstMoney::shownValuesKeepTheirDecimals_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("whole pattern, whole value") << "0." << "3" << "3";
+    QTest::newRow("whole pattern, half") << "0." << "2.5" << "2.5";
+    QTest::newRow("whole pattern, four places") << "0." << "0.0001" << "0.0001";
+    QTest::newRow("two places, fewer") << "0.00" << "2.5" << "2.50";
+    QTest::newRow("two places, more") << "0.00" << "9.4905" << "9.4905";
+    QTest::newRow("two places, three") << "0.00" << "26.805" << "26.805";
+    QTest::newRow("negative") << "0.00" << "-0.125" << "-0.125";
+    QTest::newRow("zero") << "0." << "0" << "0";
+    QTest::newRow("pattern beyond four places") << "0.000000" << "1.5" << "1.500000";
+    QTest::newRow("no point") << "0" << "7.7" << "7.7";
+}
+
+void TstMoney::shownValuesKeepTheirDecimals()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    const Money m = *Money::parse(value);
+    QCOMPARE(NumberFormat::formatKeep(m, pattern), shown);
+    // What is shown reads back as the stored value.
+    QCOMPARE(*Money::parse(shown), m);
+}
+
+void TstMoney::discounts_data()
+{
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("none") << 1.0 << "1";
+    QTest::newRow("88 percent") << 0.88 << "0.88";
+    QTest::newRow("90 percent") << 0.9 << "0.9";
+    QTest::newRow("four places") << 0.8875 << "0.8875";
+    QTest::newRow("binary neighbour") << 0.1 + 0.2 << "0.3";
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("not a number") << std::nan("") << "";
+}
+
+void TstMoney::discounts()
+{
+    QFETCH(double, factor);
+    QFETCH(QString, shown);
+    QCOMPARE(NumberFormat::formatDiscount(factor), shown);
+    if (std::isfinite(factor))
+        QCOMPARE(NumberFormat::formatDiscount(Money::fromDouble(factor)), shown);
 }
 
 void TstMoney::overflowIsReported_data()

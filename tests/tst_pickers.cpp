@@ -691,7 +691,8 @@ void TstPickers::stockFooterAndHiddenColumns_data()
     QTest::addColumn<QString>("all");
     QTest::addColumn<QString>("found");
     QTest::newRow("two decimals") << QStringLiteral("0.00") << QStringLiteral("13.50") << QStringLiteral("2.50");
-    QTest::newRow("whole numbers") << QStringLiteral("0") << QStringLiteral("14") << QStringLiteral("3");
+    // A total keeps the decimals its stock has: 13.5, not 14.
+    QTest::newRow("whole numbers") << QStringLiteral("0") << QStringLiteral("13.5") << QStringLiteral("2.5");
 }
 
 void TstPickers::stockFooterAndHiddenColumns()

@@ -63,6 +63,8 @@ private Q_SLOTS:
     void initTestCase();
     void printsBillsToPdf();
     void printsPagesAsImages();
+    void deliveryNotesShowHowAmountsFollow_data();
+    void deliveryNotesShowHowAmountsFollow();
     void refusals_data();
     void refusals();
 };
@@ -86,7 +88,7 @@ void TstReportCli::printsBillsToPdf()
     QVERIFY(QFileInfo::exists(home.file(QStringLiteral("Reports/送货单A4半张.report"))));
     QString text = pdfText(pdf);
     QVERIFY2(text.contains(QStringLiteral("No.20240316-00001")), qPrintable(text));
-    QVERIFY(text.contains(SmallToBig(*Money::parse(QStringLiteral("9.9")))));
+    QVERIFY(text.contains(MoneyInWords(*Money::parse(QStringLiteral("9.9")))));
 
     r = cli(home, {QStringLiteral("print"), QStringLiteral("btsxch"), QStringLiteral("--bill"), QStringLiteral("No.20240315-00001"),
                    QStringLiteral("--template"), QStringLiteral("送货单241三联"), QStringLiteral("--pdf"), pdf});
@@ -104,7 +106,7 @@ void TstReportCli::printsBillsToPdf()
     QVERIFY2(r.code == 0, qPrintable(r.err));
     text = pdfText(pdf);
     QVERIFY(text.contains(QStringLiteral("SK.20240320-00001")));
-    QVERIFY(text.contains(SmallToBig(Money::fromInt(50))));
+    QVERIFY(text.contains(MoneyInWords(Money::fromInt(50))));
 }
 
 void TstReportCli::printsPagesAsImages()
@@ -126,6 +128,60 @@ void TstReportCli::printsPagesAsImages()
         // A4 half sheet at 50 dpi.
         QCOMPARE(QImage(f).size(), QSize(413, 292));
     }
+}
+
+void TstReportCli::deliveryNotesShowHowAmountsFollow_data()
+{
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<QString>("words");
+    const Money total = Money::fromInt(127);
+    // Plain paper writes the amount as bookkeepers do; the boxed stationery every position.
+    QTest::newRow("A4 half sheet") << QStringLiteral("送货单A4半张") << MoneyInWords(total);
+    QTest::newRow("241 mm three-part") << QStringLiteral("送货单241三联") << SmallToBig(total);
+    QTest::newRow("shipment bill") << QStringLiteral("销售出货") << MoneyInWords(total);
+}
+
+void TstReportCli::deliveryNotesShowHowAmountsFollow()
+{
+    QFETCH(QString, templateName);
+    QFETCH(QString, words);
+    TestHome home;
+    prepareHome(home, false);
+    {
+        // Quantities show as whole numbers in a new home ("0."), yet 2.5 was delivered.
+        auto db = Database::openSqlite(home.file(QStringLiteral("data/默认账套.db")));
+        db->run(QStringLiteral("INSERT INTO SXCH (BillCode, BillType, dDate, TheUnit, BillQty, BillMoney, YsMoney) "
+                               "VALUES ('No.20240315-00007', 1, :d, '华南五金建材有限公司', 105000, 1270000, 1270000)"),
+                {{QStringLiteral("d"), db->dialect().dateValue(QDate(2024, 3, 15))}});
+        struct Line
+        {
+            int sh;
+            qint64 qty, price;
+            double jk;
+            qint64 jkPrice, amount;
+        };
+        // 2.5 × 26.80 = 67.00; 7 × 9.70 at 0.88 = 7 × 8.54 = 59.78; 1 × 0.22: 127.00 in all.
+        for (const Line &l : {Line{1, 25000, 268000, 1.0, 268000, 670000}, Line{2, 70000, 97000, 0.88, 85400, 597800},
+                              Line{3, 10000, 2200, 1.0, 2200, 2200}})
+            db->run(QStringLiteral("INSERT INTO SXCH_2 (BillCode, SH, SpCode, SpName, SpDW, SpQty, SpPrice, JK, JKPrice, SpMoney) "
+                                   "VALUES ('No.20240315-00007', :sh, :code, '不锈钢合页', '个', :q, :p, :jk, :jp, :m)"),
+                    {{QStringLiteral("sh"), l.sh}, {QStringLiteral("code"), QStringLiteral("SP%1").arg(l.sh)},
+                     {QStringLiteral("q"), l.qty}, {QStringLiteral("p"), l.price}, {QStringLiteral("jk"), l.jk},
+                     {QStringLiteral("jp"), l.jkPrice}, {QStringLiteral("m"), l.amount}});
+    }
+    const QString pdf = home.file(QStringLiteral("送货单.pdf"));
+    const Result r = cli(home, {QStringLiteral("print"), QStringLiteral("btSXCH"), QStringLiteral("--bill"),
+                                QStringLiteral("No.20240315-00007"), QStringLiteral("--template"), templateName,
+                                QStringLiteral("--pdf"), pdf});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QString text = pdfText(pdf);
+    // Unit, quantity, unit price, discount, discounted price and amount side by side:
+    // quantity × discounted price = amount can be checked on the paper.
+    QVERIFY2(text.contains(QStringLiteral("个2.526.80126.8067.00")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("个79.700.888.5459.78")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("个10.2210.220.22")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("本页小计10.5127.00")), qPrintable(text));
+    QVERIFY2(text.contains(words), qPrintable(text));
 }
 
 void TstReportCli::refusals_data()

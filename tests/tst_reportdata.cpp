@@ -400,16 +400,16 @@ void TstReportData::printsEachBillKindToPdf()
     const QList<Case> cases = {
         {btSXCH, QStringLiteral("No.20240315-00001"), {},
          {QStringLiteral("No.20240315-00001"), QStringLiteral("华南五金建材有限公司"), QStringLiteral("停产货品"),
-          QStringLiteral("66.43"), QStringLiteral("99.50"), SmallToBig(money("99.5")), QStringLiteral("制单")}},
+          QStringLiteral("66.43"), QStringLiteral("99.50"), MoneyInWords(money("99.5")), QStringLiteral("制单")}},
         {btSXCH, QStringLiteral("No.20240315-00001"), QStringLiteral("送货单241三联"),
          {QStringLiteral("白联：存根"), SmallToBig(money("99.5"))}},
         {btSXCH, QStringLiteral("No.20240315-00001"), QStringLiteral("销售出货"),
-         {QStringLiteral("货到付款"), QStringLiteral("月结"), SmallToBig(money("99.5"))}},
+         {QStringLiteral("货到付款"), QStringLiteral("月结"), MoneyInWords(money("99.5"))}},
         {btSXTH, QStringLiteral("TH.20240316-00001"), {},
-         {QStringLiteral("TH.20240316-00001"), QStringLiteral("应退金额大写"), SmallToBig(money("33"))}},
+         {QStringLiteral("TH.20240316-00001"), QStringLiteral("应退金额大写"), MoneyInWords(money("33"))}},
         {btSXSK, QStringLiteral("SK.20240320-00001"), {},
          {QStringLiteral("SK.20240320-00001"), QStringLiteral("三月货款"), QStringLiteral("-80.00"),
-          SmallToBig(money("229.5")), QStringLiteral("收款金额大写")}},
+          MoneyInWords(money("229.5")), QStringLiteral("收款金额大写")}},
     };
     for (const Case &c : cases) {
         const ReportDocument doc = PrintJob::prepareBill(db, ctx, c.kind, c.code, c.templateName);

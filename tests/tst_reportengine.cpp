@@ -8,6 +8,7 @@
 #include "reports/templateformat.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -190,6 +191,8 @@ private Q_SLOTS:
     void repeatedTitleAndOffset();
     void stretchedRowsGrowWithTheirText();
     void everyDefaultTemplateRendersItsKind();
+    void tableCellsLineUpWithTheColumns();
+    void cellTextsKeepClearOfTheirBorders();
     void deliveryNoteAsPdf();
     void pagesAsImages();
     void imagesFromFileAndTemplate();
@@ -237,6 +240,11 @@ void TstReportEngine::expressions_data()
     QTest::newRow("format money") << "[FormatMoney(2.5)]" << "2.50";
     QTest::newRow("format price") << "[FormatPrice(主表.BillQty)]" << "3.000";
     QTest::newRow("format pattern") << "[Format(2.5, '0.0000')]" << "2.5000";
+    QTest::newRow("format keeps decimals") << "[Format(2.555, '0.0')]" << "2.555";
+    QTest::newRow("format quantity keeps decimals") << "[FormatQty(2.555)]" << "2.555";
+    QTest::newRow("round drops decimals") << "[FormatQty(Round(2.555, 1))]" << "2.60";
+    QTest::newRow("money in words") << "[MoneyInWords(主表.BillMoney)]" << "壹仟贰佰叁拾肆元伍角整";
+    QTest::newRow("money in words of a sum") << "[moneyinwords(SUM(从表.金额))]" << "陆元零叁分";
     QTest::newRow("format date") << "[FormatDate(主表.dDate, 'yyyy年M月d日')]" << "2024年3月5日";
     QTest::newRow("format date text") << "[FormatDate('2024-12-01', 'MM/dd')]" << "12/01";
     QTest::newRow("condition") << "[IIF(主表.IsSH, '已审核', '未审核')]" << "已审核";
@@ -265,7 +273,10 @@ void TstReportEngine::numberPatterns()
 {
     ReportData d = data(3);
     d.patterns = {QStringLiteral("0.0"), QStringLiteral("0."), QStringLiteral("0.000")};
-    QCOMPARE(printed(QStringLiteral("[主表.BillMoney]|[主表.SpPrice]|[主表.BillQty]"), d), QStringLiteral("1234.500|9.5|3"));
+    // A pattern sets the decimals shown at least: 9.49 keeps both under "0.0".
+    QCOMPARE(printed(QStringLiteral("[主表.BillMoney]|[主表.SpPrice]|[主表.BillQty]"), d), QStringLiteral("1234.500|9.49|3"));
+    d.master.insert(QStringLiteral("BillQty"), QVariant::fromValue(money("2.5")));
+    QCOMPARE(printed(QStringLiteral("[主表.BillQty]|[FormatQty(主表.BillQty)]"), d), QStringLiteral("2.5|2.5"));
     QCOMPARE(printed(QStringLiteral("[SUM(从表.SpMoney)]"), d), QStringLiteral("6.030"));
     // Amounts stay exact however many rows add up: 0.01 a thousand times.
     d.detail.clear();
@@ -283,6 +294,7 @@ void TstReportEngine::evaluationErrors_data()
     QTest::newRow("words in a sum") << "[SUM(从表.SpName)]" << "SUM 需要数字，得到文本“货品1”";
     QTest::newRow("text times number") << "[主表.TheUnit * 2]" << "运算需要数字";
     QTest::newRow("capital of text") << "[SmallToBig(主表.TheUnit)]" << "SmallToBig 需要数字";
+    QTest::newRow("words of text") << "[MoneyInWords(主表.TheUnit)]" << "MoneyInWords 需要数字";
     QTest::newRow("date of a number") << "[FormatDate(主表.BillMoney, 'yyyy')]" << "FormatDate 需要日期";
     QTest::newRow("overflow") << "[922337203685477 * 922337203685477]" << "数值超出范围";
 }
@@ -531,15 +543,75 @@ void TstReportEngine::everyDefaultTemplateRendersItsKind()
             QVERIFY(!doc.pages.isEmpty());
             const QString company = d.variables.value(QStringLiteral("CompanyName")).toString();
             QVERIFY2(doc.pages.first().texts(ReportBandType::Title).contains(company), qPrintable(name));
-            int printedRows = 0;
+            QSet<int> printedRows;
             for (const ReportPage &page : doc.pages)
                 for (const ReportItem &item : page.items) {
                     QVERIFY2(item.rect.right() <= doc.pageSize.width() + 0.001, qPrintable(name));
                     QVERIFY2(item.rect.bottom() <= doc.pageSize.height() + 0.001, qPrintable(name));
-                    if (item.band == ReportBandType::Detail && item.row >= 0 && item.text == QString::number(item.line))
-                        ++printedRows;
+                    if (item.band == ReportBandType::Detail && item.row >= 0)
+                        printedRows.insert(item.row);
                 }
-            QCOMPARE(printedRows, rows);
+            QCOMPARE(printedRows.size(), rows);
+        }
+    }
+}
+
+void TstReportEngine::tableCellsLineUpWithTheColumns()
+{
+    for (const QString &name : ReportTemplates::defaultNames()) {
+        const ReportTemplate t = TemplateFormat::read(ReportTemplates::defaultText(name), name);
+        const ReportBand *header = t.band(ReportBandType::ColumnHeader);
+        if (!header)
+            continue;
+        QList<double> edges;
+        for (const ReportObject &o : header->objects)
+            if (o.type == ReportObjectType::Text && o.borders != ReportBorder::None)
+                edges << o.rect.left() << o.rect.right();
+        const auto onEdge = [&edges](double x) {
+            return std::any_of(edges.begin(), edges.end(), [x](double e) { return qAbs(e - x) < 0.01; });
+        };
+        // Cells under the headings, the totals and the row of the amount in words included.
+        for (ReportBandType type : {ReportBandType::Detail, ReportBandType::PageTotal, ReportBandType::Total}) {
+            const ReportBand *band = t.band(type);
+            if (!band)
+                continue;
+            for (const ReportObject &o : band->objects) {
+                if (o.type != ReportObjectType::Text || o.borders == ReportBorder::None)
+                    continue;
+                const QString where = QStringLiteral("%1 第 %2 行：%3").arg(name).arg(o.sourceLine).arg(o.value);
+                QVERIFY2(onEdge(o.rect.left()), qPrintable(where));
+                QVERIFY2(onEdge(o.rect.right()), qPrintable(where));
+            }
+        }
+    }
+}
+
+void TstReportEngine::cellTextsKeepClearOfTheirBorders()
+{
+    AppContext ctx;
+    for (const QString &name : ReportTemplates::defaultNames()) {
+        TBillType kind;
+        kindOfTemplate(name, &kind);
+        const ReportTemplate t = TemplateFormat::read(ReportTemplates::defaultText(name), name);
+        ReportData d = PrintData::sample(kind, 5, ctx);
+        // The longest texts a real book gives these cells.
+        for (QVariantMap &row : d.detail)
+            for (auto it = row.begin(); it != row.end(); ++it)
+                if (it.key().compare(QLatin1String("BillCode"), Qt::CaseInsensitive) == 0
+                    || it.key() == QLatin1String("BusBillCode"))
+                    it.value() = QStringLiteral("No.20241231-00001");
+        const ReportDocument doc = ReportEngine::layout(t, d);
+        for (const ReportItem &item : doc.pages.first().items) {
+            if (item.type != ReportObjectType::Text || item.borders == 0 || item.band == ReportBandType::ColumnHeader)
+                continue;
+            const QString where = QStringLiteral("%1：“%2”").arg(name, item.text);
+            // Text set against a side keeps a margin from its rule.
+            if (item.hAlign != 1 && !item.text.isEmpty())
+                QVERIFY2(item.padding >= 1.2, qPrintable(where));
+            const QFontMetricsF fm(ReportResolution::font(item.font));
+            for (const QString &line : item.lines)
+                QVERIFY2(fm.horizontalAdvance(line) / ReportResolution::UnitsPerMm <= item.rect.width() - 2 * item.padding,
+                         qPrintable(where));
         }
     }
 }
@@ -566,7 +638,7 @@ void TstReportEngine::deliveryNoteAsPdf()
         QVERIFY2(text.contains(QStringLiteral("商品名称")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("本页小计")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("第%1页/共4页").arg(p)), qPrintable(text));
-        QCOMPARE(text.contains(SmallToBig(total)), p == 4);
+        QCOMPARE(text.contains(MoneyInWords(total)), p == 4);
         QCOMPARE(text.contains(QStringLiteral("金额大写")), p == 4);
     }
     // A line of the third page with its amount in the money pattern.

@@ -265,27 +265,31 @@ void TestXlsx::exportedCell_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<XlsxCell::Kind>("kind");
     QTest::addColumn<QString>("text");
+    // Number cells show what the grid shows, but never fewer decimals than the value has.
+    QTest::addColumn<QString>("format");
 
     using K = XlsxCell::Kind;
-    QTest::newRow("Chinese title") << 0 << 0 << K::Text << QStringLiteral("商品名称");
-    QTest::newRow("title of a number column") << 0 << 1 << K::Text << QStringLiteral("数量");
-    QTest::newRow("Chinese text") << 1 << 0 << K::Text << QStringLiteral("苹果");
-    QTest::newRow("int") << 1 << 1 << K::Number << QStringLiteral("3");
-    QTest::newRow("negative int") << 2 << 1 << K::Number << QStringLiteral("-7");
-    QTest::newRow("money, four decimals exact") << 1 << 2 << K::Number << QStringLiteral("1234567.8912");
-    QTest::newRow("negative money") << 2 << 2 << K::Number << QStringLiteral("-0.5");
-    QTest::newRow("zero money") << 3 << 2 << K::Number << QStringLiteral("0");
-    QTest::newRow("double") << 1 << 4 << K::Number << QStringLiteral("0.25");
-    QTest::newRow("=1+1 stays text") << 1 << 3 << K::Text << QStringLiteral("=1+1");
-    QTest::newRow("+86 stays text") << 2 << 3 << K::Text << QStringLiteral("+86 138");
-    QTest::newRow("@ stays text") << 3 << 0 << K::Text << QStringLiteral("@x");
-    QTest::newRow("-5abc stays text") << 3 << 3 << K::Text << QStringLiteral("-5abc");
-    QTest::newRow("empty cell") << 3 << 1 << K::Empty << QString();
-    QTest::newRow("empty money cell") << 4 << 2 << K::Empty << QString();
-    QTest::newRow("long Chinese text") << 4 << 0 << K::Text << QString(QStringLiteral("长")).repeated(300);
+    QTest::newRow("Chinese title") << 0 << 0 << K::Text << QStringLiteral("商品名称") << QString();
+    QTest::newRow("title of a number column") << 0 << 1 << K::Text << QStringLiteral("数量") << QString();
+    QTest::newRow("Chinese text") << 1 << 0 << K::Text << QStringLiteral("苹果") << QString();
+    QTest::newRow("int") << 1 << 1 << K::Number << QStringLiteral("3") << QStringLiteral("General");
+    QTest::newRow("negative int") << 2 << 1 << K::Number << QStringLiteral("-7") << QStringLiteral("General");
+    QTest::newRow("money, four decimals exact")
+        << 1 << 2 << K::Number << QStringLiteral("1234567.8912") << QStringLiteral("0.0000");
+    QTest::newRow("negative money") << 2 << 2 << K::Number << QStringLiteral("-0.5") << QStringLiteral("0.00");
+    QTest::newRow("zero money") << 3 << 2 << K::Number << QStringLiteral("0") << QStringLiteral("0.00");
+    QTest::newRow("double") << 1 << 4 << K::Number << QStringLiteral("0.25") << QStringLiteral("0.00");
+    QTest::newRow("=1+1 stays text") << 1 << 3 << K::Text << QStringLiteral("=1+1") << QString();
+    QTest::newRow("+86 stays text") << 2 << 3 << K::Text << QStringLiteral("+86 138") << QString();
+    QTest::newRow("@ stays text") << 3 << 0 << K::Text << QStringLiteral("@x") << QString();
+    QTest::newRow("-5abc stays text") << 3 << 3 << K::Text << QStringLiteral("-5abc") << QString();
+    QTest::newRow("empty cell") << 3 << 1 << K::Empty << QString() << QString();
+    QTest::newRow("empty money cell") << 4 << 2 << K::Empty << QString() << QString();
+    QTest::newRow("long Chinese text")
+        << 4 << 0 << K::Text << QString(QStringLiteral("长")).repeated(300) << QString();
     // A double cannot hold it: text keeps every digit.
-    QTest::newRow("integer beyond 2^53") << 4 << 1 << K::Text << QStringLiteral("9007199254740993");
-    QTest::newRow("text over the cell limit cut") << 4 << 3 << K::Text << QString(32767, u'x');
+    QTest::newRow("integer beyond 2^53") << 4 << 1 << K::Text << QStringLiteral("9007199254740993") << QString();
+    QTest::newRow("text over the cell limit cut") << 4 << 3 << K::Text << QString(32767, u'x') << QString();
 }
 
 void TestXlsx::exportedCell()
@@ -297,6 +301,7 @@ void TestXlsx::exportedCell()
     const XlsxCell &cell = m_cells.at(row).at(column);
     QCOMPARE(cell.text, text);
     QCOMPARE(cell.kind, kind);
+    QTEST(cell.numberFormat, "format");
 }
 
 void TestXlsx::exportedSheetLayout()

@@ -26,6 +26,51 @@ QString unitAt(int position)
     return high[(position - 14) % 4];
 }
 
+/** 1 to 9999 with 仟, 佰, 拾: zeros between digits become one 零, zeros at the end nothing. */
+QString groupWords(int n)
+{
+    static const QString units[] = {QString(), QStringLiteral("拾"), QStringLiteral("佰"), QStringLiteral("仟")};
+    QString out;
+    bool zeroPending = false;
+    for (int position = 3; position >= 0; --position) {
+        int scale = 1;
+        for (int i = 0; i < position; ++i)
+            scale *= 10;
+        const int digit = n / scale % 10;
+        if (digit == 0) {
+            zeroPending = !out.isEmpty();
+            continue;
+        }
+        if (zeroPending)
+            out += kDigits[0];
+        zeroPending = false;
+        out += kDigits[digit] + units[position];
+    }
+    return out;
+}
+
+/** A whole number above zero in 万 and 亿 groups; a group that starts with zeros after a higher one gets 零. */
+QString wholeWords(quint64 n)
+{
+    constexpr quint64 Yi = 100000000ULL;
+    constexpr quint64 Wan = 10000ULL;
+    if (n >= Yi) {
+        QString out = wholeWords(n / Yi) + u'亿';
+        const quint64 low = n % Yi;
+        if (low > 0)
+            out += (low < Yi / 10 ? QString(kDigits[0]) : QString()) + wholeWords(low);
+        return out;
+    }
+    if (n >= Wan) {
+        QString out = groupWords(int(n / Wan)) + u'万';
+        const quint64 low = n % Wan;
+        if (low > 0)
+            out += (low < Wan / 10 ? QString(kDigits[0]) : QString()) + groupWords(int(low));
+        return out;
+    }
+    return groupWords(int(n));
+}
+
 } // namespace
 
 QString SmallToBig(Money amount)
@@ -51,6 +96,37 @@ QString SmallToBig(double amount)
     if (auto m = Money::parse(QString::number(amount, 'f', 6)))
         return SmallToBig(*m);
     return {};
+}
+
+QString MoneyInWords(Money amount)
+{
+    const Money fen = amount.rounded(2);
+    const std::int64_t units = fen.units();
+    const quint64 magnitude = units < 0 ? quint64(0) - quint64(units) : quint64(units);
+    const quint64 cents = magnitude / 100; // ten-thousandths to fen
+    const quint64 whole = cents / 100;
+    const int jiao = int(cents / 10 % 10);
+    const int fenDigit = int(cents % 10);
+
+    QString out;
+    if (whole > 0)
+        out = wholeWords(whole) + u'元';
+    if (jiao == 0 && fenDigit == 0) {
+        if (whole == 0)
+            out = QStringLiteral("零元");
+        out += u'整';
+    } else if (fenDigit == 0) {
+        out += kDigits[jiao] + QStringLiteral("角整");
+    } else {
+        if (jiao > 0)
+            out += kDigits[jiao] + QStringLiteral("角");
+        else if (whole > 0)
+            out += kDigits[0];
+        out += kDigits[fenDigit] + QStringLiteral("分");
+    }
+    if (units < 0)
+        out.prepend(u'负');
+    return out;
 }
 
 QDate dateFromText(const QString &text)

@@ -16,6 +16,16 @@ QString SmallToBig(Money amount);
 /** The same for report expressions that carry a double. */
 QString SmallToBig(double amount);
 
+/**
+ * The amount in capital numerals as written on Chinese payment documents,
+ * rounded to fen: zeros merged into one 零 and left out at the end of a group,
+ * 元 dropped before jiao and fen of a zero amount, "整" after whole yuan and
+ * after jiao without fen, "负" in front of a negative amount ("壹仟零捌拾伍元陆角整",
+ * "壹拾万零伍元整", "壹元零伍分", "零元整"). SmallToBig writes every position instead,
+ * for stationery with a box per digit.
+ */
+QString MoneyInWords(Money amount);
+
 /** True when the trimmed text is a valid date written yyyy-mm-dd. */
 bool IsDateText(const QString &text);
 /** Parses yyyy-mm-dd (trimmed); an invalid QDate otherwise. */

@@ -37,4 +37,37 @@ QString formatDouble(double value, const QString &pattern)
     return s;
 }
 
+int decimalsOfValue(Money value)
+{
+    int decimals = Money::Scale;
+    std::int64_t units = value.units();
+    while (decimals > 0 && units % 10 == 0) {
+        units /= 10;
+        --decimals;
+    }
+    return decimals;
+}
+
+QString formatKeep(Money value, const QString &pattern)
+{
+    return value.toString(std::max(decimalsOf(pattern), decimalsOfValue(value)));
+}
+
+QString formatDiscount(Money factor)
+{
+    return factor.toPlainString();
+}
+
+QString formatDiscount(double factor)
+{
+    if (!std::isfinite(factor))
+        return {};
+    try {
+        return formatDiscount(Money::fromDouble(factor));
+    } catch (const SalesError &) {
+        // Beyond any amount: a broken row, shown as the database holds it.
+        return QString::number(factor, 'g', 15);
+    }
+}
+
 }

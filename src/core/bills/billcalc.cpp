@@ -103,8 +103,8 @@ SalesTotalsText recomputeSales(QList<SalesLineText> &rows, const NumberPatterns 
     }
     SalesTotalsText out;
     out.values = t;
-    out.BillMoney = NumberFormat::format(t.BillMoney, patterns.money);
-    out.BillQty = formatKeep(t.BillQty, patterns.count);
+    out.BillMoney = NumberFormat::formatKeep(t.BillMoney, patterns.money);
+    out.BillQty = NumberFormat::formatKeep(t.BillQty, patterns.count);
     out.YsMoney = out.BillMoney;
     return out;
 }
@@ -117,15 +117,7 @@ ReceiptTotalText recomputeReceipt(const QList<ReceiptLineText> &rows, const Numb
             const Money amount = readOrZero(r.ThisGet);
             total = addCapped(total, withinLimit(amount) ? amount : Money());
         }
-    return {formatKeep(total, patterns.money), total};
-}
-
-QString formatKeep(Money value, const QString &pattern)
-{
-    const int shown = NumberFormat::decimalsOf(pattern);
-    if (shown >= Money::Scale || value.rounded(shown) == value)
-        return NumberFormat::format(value, pattern);
-    return value.toPlainString();
+    return {NumberFormat::formatKeep(total, patterns.money), total};
 }
 
 }

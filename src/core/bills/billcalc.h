@@ -75,9 +75,6 @@ struct ReceiptTotalText
 /** The receipt's total: the amounts received now of the rows with bill code, type, outstanding and amount. */
 ReceiptTotalText recomputeReceipt(const QList<ReceiptLineText> &rows, const NumberPatterns &patterns);
 
-/** A value in a pattern, but with all of its decimals when the pattern shows fewer. */
-QString formatKeep(Money value, const QString &pattern);
-
 }
 
 /** What a bill's check found: the field to put the focus on and the message. */

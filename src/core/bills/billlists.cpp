@@ -110,7 +110,7 @@ QList<ListColumn> lineColumns(bool shipment)
     else
         c << note << sh;
     c << text(QStringLiteral("SpColor"), QStringLiteral("颜色"), false)
-      << of(QStringLiteral("JK"), QStringLiteral("折扣"), ColumnKind::Real)
+      << of(QStringLiteral("JK"), QStringLiteral("折扣"), ColumnKind::Discount)
       << of(QStringLiteral("JKPrice"), QStringLiteral("折后价"), ColumnKind::Price);
     return c;
 }

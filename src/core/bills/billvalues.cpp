@@ -1,6 +1,5 @@
 #include "app/helpers.h"
 #include "app/numberformat.h"
-#include "billcalc.h"
 #include "receiptbill.h"
 #include "salesbill.h"
 
@@ -56,11 +55,11 @@ SalesLineText SalesLineText::fromLine(const SalesBillLine &l, const NumberPatter
     t.SpName = l.SpName;
     t.SpKg = l.SpKg;
     t.SpDW = l.SpDW;
-    t.SpQty = BillCalc::formatKeep(l.SpQty, p.count);
-    t.SpPrice = BillCalc::formatKeep(l.SpPrice, p.price);
-    t.JK = BillCalc::formatKeep(l.JK, p.count);
-    t.JKPrice = BillCalc::formatKeep(l.JKPrice, p.price);
-    t.SpMoney = BillCalc::formatKeep(l.SpMoney, p.money);
+    t.SpQty = NumberFormat::formatKeep(l.SpQty, p.count);
+    t.SpPrice = NumberFormat::formatKeep(l.SpPrice, p.price);
+    t.JK = NumberFormat::formatDiscount(l.JK);
+    t.JKPrice = NumberFormat::formatKeep(l.JKPrice, p.price);
+    t.SpMoney = NumberFormat::formatKeep(l.SpMoney, p.money);
     t.SpNote = l.SpNote;
     return t;
 }
@@ -90,11 +89,11 @@ ReceiptLineText ReceiptLineText::fromLine(const ReceiptLine &l, const NumberPatt
     t.BusBillCode = l.BusBillCode;
     t.BillType = l.BillType;
     if (l.billFound) {
-        t.Receivable = BillCalc::formatKeep(l.Receivable, p.money);
-        t.Received = BillCalc::formatKeep(l.Received, p.money);
-        t.Outstanding = BillCalc::formatKeep(l.Outstanding(), p.money);
+        t.Receivable = NumberFormat::formatKeep(l.Receivable, p.money);
+        t.Received = NumberFormat::formatKeep(l.Received, p.money);
+        t.Outstanding = NumberFormat::formatKeep(l.Outstanding(), p.money);
     }
-    t.ThisGet = BillCalc::formatKeep(l.ThisGet, p.money);
+    t.ThisGet = NumberFormat::formatKeep(l.ThisGet, p.money);
     t.GetNote = l.GetNote;
     return t;
 }

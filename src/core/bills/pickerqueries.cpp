@@ -172,7 +172,7 @@ ListQuery priceHistory(const Dialect &dialect, const QString &customerCode, cons
                  expr(col("dDate", "业务日期", ColumnKind::Date), "a.dDate"),
                  expr(col("SXMan", "经手人"), "a.SXMan"),
                  expr(col("SpPrice", "单价", ColumnKind::Price), "b.SpPrice"),
-                 expr(col("JK", "折扣", ColumnKind::Real), "b.JK"),
+                 expr(col("JK", "折扣", ColumnKind::Discount), "b.JK"),
                  expr(col("JKPrice", "折后价", ColumnKind::Price), "b.JKPrice"),
                  expr(hidden("LineID", "行号", ColumnKind::Integer), "b.ID")},
                 {QStringLiteral("LineID")});

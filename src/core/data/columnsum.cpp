@@ -1,7 +1,25 @@
 #include "columnsum.h"
 
+#include "app/numberformat.h"
+
 #include <QAbstractItemModel>
+#include <QRegularExpression>
 #include <cmath>
+
+namespace {
+
+/** Decimals shown by a numeric text, nullopt for other text. */
+std::optional<int> shownDecimals(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral(R"(^\s*[+-]?[\d,]*(\.(\d*))?\s*$)"));
+    static const QRegularExpression digit(QStringLiteral("\\d"));
+    const auto m = re.match(text);
+    if (!m.hasMatch() || !text.contains(digit))
+        return std::nullopt;
+    return int(m.capturedLength(2));
+}
+
+} // namespace
 
 std::optional<Money> moneyFromVariant(const QVariant &value)
 {
@@ -68,4 +86,28 @@ Money sumModelColumn(QAbstractItemModel *model, int column)
             return *total;
     }
     return sumModelRows(model, column);
+}
+
+QString columnTotalText(const QAbstractItemModel *model, int column, Money total)
+{
+    if (const auto *source = dynamic_cast<const ColumnSumSource *>(model)) {
+        const QString text = source->columnSumText(column, total);
+        if (!text.isEmpty())
+            return text;
+    }
+    // A row may show more decimals than the column's pattern; the fewest shown is the pattern.
+    std::optional<int> fewest;
+    bool amounts = false;
+    for (int r = 0; model && r < model->rowCount(); ++r) {
+        const QModelIndex idx = model->index(r, column);
+        const QVariant value = idx.data(Qt::EditRole);
+        if (value.isNull())
+            continue;
+        amounts = amounts || value.metaType() == QMetaType::fromType<Money>();
+        if (const auto d = shownDecimals(idx.data(Qt::DisplayRole).toString()))
+            fewest = std::min(fewest.value_or(*d), *d);
+    }
+    // Amounts that show no text of their own are money: two decimals.
+    const int decimals = fewest.value_or(amounts ? 2 : 0);
+    return NumberFormat::formatKeep(total, NumberFormat::patternFor(decimals));
 }

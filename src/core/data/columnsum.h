@@ -17,6 +17,13 @@ public:
     virtual ~ColumnSumSource() = default;
     /** The column's total over every row; nullopt when this column is not summed here. */
     virtual std::optional<Money> columnSum(int column) const = 0;
+    /** A total written as the column shows its values; empty to leave it to columnTotalText. */
+    virtual QString columnSumText(int column, Money total) const
+    {
+        Q_UNUSED(column);
+        Q_UNUSED(total);
+        return {};
+    }
 };
 
 /**
@@ -30,6 +37,14 @@ Money sumModelRows(QAbstractItemModel *model, int column);
 
 /** The model's own total when it implements ColumnSumSource for the column, else sumModelRows. */
 Money sumModelColumn(QAbstractItemModel *model, int column);
+
+/**
+ * A column's total written the way the column shows its values: the model's
+ * own text when it implements ColumnSumSource, else the fewest decimals its
+ * rows show (two for Money values shown without text), kept longer when the
+ * total itself has more (NumberFormat::formatKeep).
+ */
+QString columnTotalText(const QAbstractItemModel *model, int column, Money total);
 
 /** Fetches a lazily filled model until it has every row. */
 void fetchAllRows(QAbstractItemModel *model);

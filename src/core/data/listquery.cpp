@@ -11,7 +11,12 @@ bool isMoneyKind(ColumnKind kind)
 
 bool isSummableKind(ColumnKind kind)
 {
-    return isMoneyKind(kind) || kind == ColumnKind::Integer || kind == ColumnKind::Real;
+    return isMoneyKind(kind) || kind == ColumnKind::Integer;
+}
+
+bool isNumericKind(ColumnKind kind)
+{
+    return isSummableKind(kind) || kind == ColumnKind::Discount;
 }
 
 namespace {

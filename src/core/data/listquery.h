@@ -20,13 +20,15 @@ enum class ColumnKind {
     DateTime, ///< time stamp, shown yyyy-mm-dd hh:mm:ss
     Bool,
     Integer,
-    Real,     ///< a double such as the discount factor, shown with CountSet
+    Discount, ///< the discount factor, a double: shown as written ("0.88", "1"), never totalled
 };
 
 /** True for the kinds held as Money (stored as ten-thousandths). */
 bool isMoneyKind(ColumnKind kind);
 /** True for the kinds a footer can total in the database. */
 bool isSummableKind(ColumnKind kind);
+/** True for the kinds that hold numbers: right-aligned in every grid. */
+bool isNumericKind(ColumnKind kind);
 
 /** One column of a list: where it comes from and how it is shown. */
 struct ListColumn

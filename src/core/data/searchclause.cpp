@@ -84,7 +84,7 @@ SearchConditions valueMatch(const Dialect &dialect, const ListColumn &column, co
         out.conditions << ListCondition{expr + QStringLiteral(" = ") + p, {{param, n}}};
         return out;
     }
-    case ColumnKind::Real: {
+    case ColumnKind::Discount: {
         const auto number = Money::parse(value);
         if (!number)
             return refused(QStringLiteral("查询内容“%1”不是数字。").arg(value));

@@ -77,7 +77,7 @@ QVariant SqlListModel::normalized(ColumnKind kind, const QVariant &raw) const
         return QVariant(raw.toBool());
     case ColumnKind::Integer:
         return QVariant(raw.toLongLong());
-    case ColumnKind::Real:
+    case ColumnKind::Discount:
         return QVariant(raw.toDouble());
     case ColumnKind::Text:
         break;
@@ -332,11 +332,11 @@ QString SqlListModel::displayText(int column, const QVariant &value) const
     const ListColumn &c = m_query.column(column);
     switch (c.kind) {
     case ColumnKind::Money:
-        return NumberFormat::format(value.value<Money>(), m_moneyPattern);
+        return NumberFormat::formatKeep(value.value<Money>(), m_moneyPattern);
     case ColumnKind::Quantity:
-        return NumberFormat::format(value.value<Money>(), m_countPattern);
+        return NumberFormat::formatKeep(value.value<Money>(), m_countPattern);
     case ColumnKind::Price:
-        return NumberFormat::format(value.value<Money>(), m_pricePattern);
+        return NumberFormat::formatKeep(value.value<Money>(), m_pricePattern);
     case ColumnKind::Date:
         return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case ColumnKind::DateTime:
@@ -345,8 +345,8 @@ QString SqlListModel::displayText(int column, const QVariant &value) const
         return value.toBool() ? c.trueText : c.falseText;
     case ColumnKind::Integer:
         return QString::number(value.toLongLong());
-    case ColumnKind::Real:
-        return NumberFormat::formatDouble(value.toDouble(), m_countPattern);
+    case ColumnKind::Discount:
+        return NumberFormat::formatDiscount(value.toDouble());
     case ColumnKind::Text:
         break;
     }
@@ -365,7 +365,7 @@ QVariant SqlListModel::data(const QModelIndex &index, int role) const
     case Qt::EditRole:
         return row.at(column);
     case Qt::TextAlignmentRole:
-        if (isSummableKind(m_query.column(column).kind))
+        if (isNumericKind(m_query.column(column).kind))
             return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
         return {};
     case Qt::ForegroundRole:
@@ -437,7 +437,6 @@ std::optional<Money> SqlListModel::columnSum(int column) const
             if (!v.isNull()) {
                 switch (m_query.column(summed.at(i)).kind) {
                 case ColumnKind::Integer: total = Money::fromInt(v.toLongLong()); break;
-                case ColumnKind::Real: total = Money::fromDouble(v.toDouble()); break;
                 default: total = Money::fromDb(v); break;
                 }
             }
@@ -446,6 +445,19 @@ std::optional<Money> SqlListModel::columnSum(int column) const
         m_sums = totals;
     }
     return m_sums->value(column);
+}
+
+QString SqlListModel::columnSumText(int column, Money total) const
+{
+    if (column < 0 || column >= m_query.columnCount())
+        return {};
+    switch (m_query.column(column).kind) {
+    case ColumnKind::Money: return NumberFormat::formatKeep(total, m_moneyPattern);
+    case ColumnKind::Quantity: return NumberFormat::formatKeep(total, m_countPattern);
+    case ColumnKind::Price: return NumberFormat::formatKeep(total, m_pricePattern);
+    case ColumnKind::Integer: return total.toPlainString();
+    default: return {};
+    }
 }
 
 // --- colouring -------------------------------------------------------------

@@ -24,8 +24,10 @@ class QSqlQuery;
  * nor hides another. Sorting runs the query again ordered by the database.
  * Footer totals are SUMs in the database over the whole result.
  *
- * Roles: Qt::DisplayRole is the shown text (amounts in the number patterns,
- * dates yyyy-mm-dd); Qt::EditRole the value (Money for amounts, QDate,
+ * Roles: Qt::DisplayRole is the shown text (amounts, prices and quantities in
+ * their number patterns but never with fewer decimals than the value has,
+ * discounts as written, dates yyyy-mm-dd); Qt::TextAlignmentRole puts numbers
+ * on the right; Qt::EditRole the value (Money for amounts, QDate,
  * QDateTime, bool, qlonglong, double, QString; null stays an invalid
  * QVariant); horizontal header Qt::UserRole the field name.
  *
@@ -81,8 +83,10 @@ public:
     /** Orders by the column in the database (-1: key order). An unknown column changes nothing. */
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-    /** The column's total over the whole result (not just the rows read); Money, quantity, price, integer and real columns. */
+    /** The column's total over the whole result (not just the rows read); Money, quantity, price and integer columns. */
     std::optional<Money> columnSum(int column) const override;
+    /** A total as the column shows its values. */
+    QString columnSumText(int column, Money total) const override;
 
     const ListColumn &listColumn(int column) const { return m_query.column(column); }
     int columnOf(const QString &field) const { return m_query.columnIndex(field); }

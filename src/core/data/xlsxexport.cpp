@@ -2,6 +2,7 @@
 
 #include "app/error.h"
 #include "app/money.h"
+#include "app/numberformat.h"
 #include "sqllistmodel.h"
 
 #include <QAbstractItemModel>
@@ -99,6 +100,21 @@ bool isFloatType(const QVariant &v)
 {
     const int id = v.metaType().id();
     return id == QMetaType::Double || id == QMetaType::Float;
+}
+
+/** Decimals of the value itself, so a cell's format never rounds it away; nullopt when it needs an exponent. */
+std::optional<int> ownDecimals(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return NumberFormat::decimalsOfValue(v.value<Money>());
+    if (isFloatType(v)) {
+        const QString text = QString::number(v.toDouble(), 'g', 15);
+        if (text.contains(u'e'))
+            return std::nullopt;
+        const qsizetype dot = text.indexOf(u'.');
+        return dot < 0 ? 0 : int(text.size() - dot - 1);
+    }
+    return 0;
 }
 
 class Workbook
@@ -304,9 +320,11 @@ bool writeWorkbook(const QAbstractItemModel *model, const QList<int> &columns, c
 
                 lxw_error e = LXW_NO_ERROR;
                 if (number) {
+                    // The sheet shows what the grid shows, but never fewer decimals than the value has.
                     lxw_format *fmt = nullptr;
-                    if (shownNumber && !isIntegerType(edit))
-                        fmt = book.numberFormat(shownNumber->decimals, shownNumber->grouped);
+                    const std::optional<int> own = ownDecimals(edit);
+                    if (shownNumber && !isIntegerType(edit) && own)
+                        fmt = book.numberFormat(std::max(shownNumber->decimals, *own), shownNumber->grouped);
                     else if (shownNumber && shownNumber->grouped)
                         fmt = book.numberFormat(0, true);
                     e = worksheet_write_number(sheet, sheetRow, lxw_col_t(c), *number, fmt);

@@ -20,8 +20,9 @@ QString xlsxFileName(const QString &fileName);
  * (characters Excel refuses are dropped; empty: "Sheet1").
  *
  * `columns` are logical column numbers in the order wanted; empty means all.
- * Numbers and Money become numeric cells, everything else text cells, so text
- * such as "=1+1" is never evaluated. The file is written beside the target and
+ * Numbers and Money become numeric cells holding the full stored value, with
+ * the decimals the grid shows but never fewer than the value has; everything
+ * else text cells, so text such as "=1+1" is never evaluated. The file is written beside the target and
  * renamed over it at the end, so a failure leaves no partial file.
  *
  * Returns the path written, or an empty string with `error` set.

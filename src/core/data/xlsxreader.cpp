@@ -195,6 +195,23 @@ bool isBuiltInDateFormat(int id)
     return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
 }
 
+/** The code of a built-in number format; empty for ids that are not common to every version. */
+QString builtInFormatCode(int id)
+{
+    switch (id) {
+    case 0: return QStringLiteral("General");
+    case 1: return QStringLiteral("0");
+    case 2: return QStringLiteral("0.00");
+    case 3: return QStringLiteral("#,##0");
+    case 4: return QStringLiteral("#,##0.00");
+    case 9: return QStringLiteral("0%");
+    case 10: return QStringLiteral("0.00%");
+    case 11: return QStringLiteral("0.00E+00");
+    case 49: return QStringLiteral("@");
+    default: return {};
+    }
+}
+
 QString dateText(double serial, bool date1904)
 {
     if (serial < 0)
@@ -311,6 +328,7 @@ bool XlsxReader::open(const QString &fileName)
     m_sheets.clear();
     m_sharedStrings.clear();
     m_dateStyles.clear();
+    m_styleFormats.clear();
     m_date1904 = false;
 
     const QString shown = QFileInfo(fileName).fileName();
@@ -430,6 +448,7 @@ bool XlsxReader::open(const QString &fileName)
         stylesPart = QStringLiteral("xl/styles.xml");
     if (readPart(zip, shown, stylesPart, &data, &error, false)) {
         QHash<int, bool> customDates;
+        QHash<int, QString> customCodes;
         QXmlStreamReader xml(data);
         bool inCellXfs = false;
         while (!xml.atEnd()) {
@@ -437,21 +456,26 @@ bool XlsxReader::open(const QString &fileName)
             if (xml.isStartElement()) {
                 const auto a = xml.attributes();
                 if (xml.name() == u"numFmt") {
-                    customDates.insert(a.value(QLatin1String("numFmtId")).toInt(),
-                                       isDateFormatCode(a.value(QLatin1String("formatCode")).toString()));
+                    const int id = a.value(QLatin1String("numFmtId")).toInt();
+                    const QString code = a.value(QLatin1String("formatCode")).toString();
+                    customDates.insert(id, isDateFormatCode(code));
+                    customCodes.insert(id, code);
                 } else if (xml.name() == u"cellXfs") {
                     inCellXfs = true;
                 } else if (inCellXfs && xml.name() == u"xf") {
                     const int id = a.value(QLatin1String("numFmtId")).toInt();
                     m_dateStyles.append(customDates.contains(id) ? customDates.value(id) : isBuiltInDateFormat(id));
+                    m_styleFormats.append(customCodes.contains(id) ? customCodes.value(id) : builtInFormatCode(id));
                 }
             } else if (xml.isEndElement() && xml.name() == u"cellXfs") {
                 inCellXfs = false;
             }
         }
         // Formatting only decides how dates read; a broken style sheet is not worth refusing the file.
-        if (xml.hasError())
+        if (xml.hasError()) {
             m_dateStyles.clear();
+            m_styleFormats.clear();
+        }
     } else if (!error.isEmpty()) {
         return fail(error);
     }
@@ -589,7 +613,8 @@ std::optional<QList<QList<XlsxCell>>> XlsxReader::readCells(int sheet)
             else if (style >= 0 && style < m_dateStyles.size() && m_dateStyles.at(style))
                 cell = {XlsxCell::Kind::Date, dateText(value.toDouble(), m_date1904)};
             else
-                cell = {XlsxCell::Kind::Number, text};
+                cell = {XlsxCell::Kind::Number, text,
+                        style >= 0 && style < m_styleFormats.size() ? m_styleFormats.at(style) : QStringLiteral("General")};
         }
         if (cell.kind == XlsxCell::Kind::Empty)
             continue;

@@ -16,6 +16,8 @@ struct XlsxCell
      * "yyyy-MM-dd", "HH:mm:ss" or both, errors as shown ("#DIV/0!").
      */
     QString text;
+    /** Number cells: the number format of the cell's style ("General", "0.00", "#,##0"...). */
+    QString numberFormat;
 };
 
 /**
@@ -60,5 +62,6 @@ private:
     QList<Sheet> m_sheets;
     QStringList m_sharedStrings;
     QList<bool> m_dateStyles; // by cell style index (the s attribute)
+    QStringList m_styleFormats; // number format code by cell style index
     bool m_date1904 = false;
 };

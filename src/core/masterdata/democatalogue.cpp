@@ -9,16 +9,23 @@ QStringList split(const QString &s)
     return s.split(u'|', Qt::SkipEmptyParts);
 }
 
-// Items as "stem=spec/unit/yuan;spec/unit/yuan|stem=...".
+// Items as "stem=spec/unit/yuan;spec/unit/yuan|stem=..."; a stem written "+汁" needs a flavour.
+// Unit and price are the last two fields, so a spec may hold a "/" itself ("24/6 1000枚").
 QList<Item> items(const QString &text)
 {
     QList<Item> out;
     for (const QString &item : split(text)) {
         const int eq = item.indexOf(u'=');
         Item it{item.left(eq), {}};
+        if (it.stem.startsWith(u'+')) {
+            it.stem.remove(0, 1);
+            it.needsFlavour = true;
+        }
         for (const QString &v : item.mid(eq + 1).split(u';', Qt::SkipEmptyParts)) {
-            const QStringList f = v.split(u'/');
-            it.variants.append({f.at(0), f.at(1), qRound(f.at(2).toDouble() * 100)});
+            const int priceAt = v.lastIndexOf(u'/');
+            const int unitAt = v.lastIndexOf(u'/', priceAt - 1);
+            it.variants.append({v.left(unitAt), v.mid(unitAt + 1, priceAt - unitAt - 1),
+                                qRound(v.mid(priceAt + 1).toDouble() * 100)});
         }
         out << it;
     }
@@ -42,13 +49,16 @@ const QList<Leaf> &leaves()
                             "蛋卷=90g/袋/5.5;258g/盒/15.8|鸡蛋糕=500g/袋/13.8;1kg/箱/25")),
         leaf(QStringLiteral("食品/方便食品"), QStringLiteral("佳味|速享|家味道"),
              QStringLiteral("红烧牛肉|香辣牛肉|老坛酸菜|鲜虾鱼板|番茄鸡蛋"),
-             QStringLiteral("面=105g/包/3;5连包/提/13.5;24包/箱/58|桶面=120g/桶/4.5;12桶/箱/52|"
+             QStringLiteral("+面=105g/包/3;5连包/提/13.5;24包/箱/58|桶面=120g/桶/4.5;12桶/箱/52|"
                             "拌面=130g/袋/5.5|米粉=268g/袋/8.8")),
         leaf(QStringLiteral("食品/休闲零食"), QStringLiteral("乐享|鲜之源|果园坊"),
-             QStringLiteral("原味|五香|麻辣|蜂蜜|盐焗"),
-             QStringLiteral("瓜子=260g/袋/9.9;500g/袋/16.8|花生=350g/袋/11.8|开心果=150g/袋/26.8;500g/罐/79|"
-                            "牛肉干=100g/袋/29.8;250g/盒/68|豆干=108g/袋/6.8;500g/箱/25|"
-                            "坚果礼盒=750g/盒/128")),
+             QStringLiteral("原味|五香|焦糖|山核桃味"),
+             QStringLiteral("瓜子=260g/袋/9.9;500g/袋/16.8|花生=350g/袋/11.8")),
+        leaf(QStringLiteral("食品/休闲零食"), QStringLiteral("乐享|鲜之源|果园坊"),
+             QStringLiteral("原味|五香|麻辣|沙嗲"),
+             QStringLiteral("牛肉干=100g/袋/29.8;250g/盒/68|豆干=108g/袋/6.8;500g/箱/25")),
+        leaf(QStringLiteral("食品/休闲零食"), QStringLiteral("乐享|鲜之源|果园坊"), {},
+             QStringLiteral("盐焗开心果=150g/袋/26.8;500g/罐/79|每日坚果=25g×30/盒/99|坚果礼盒=750g/盒/128")),
         leaf(QStringLiteral("食品/粮油调味/食用油"), QStringLiteral("金禾|丰谷|福满仓"), {},
              QStringLiteral("压榨花生油=900ml/瓶/32;5L/桶/139|菜籽油=1.8L/瓶/32;5L/桶/79|"
                             "玉米油=900ml/瓶/22.8;5L/桶/89|调和油=5L/桶/69|芝麻油=400ml/瓶/26.8")),
@@ -64,7 +74,7 @@ const QList<Leaf> &leaves()
                             "苏打水=350ml/瓶/4;350ml×24/箱/79|桶装水=18.9L/桶/18")),
         leaf(QStringLiteral("饮料/果汁饮料"), QStringLiteral("果乐|鲜果园"),
              QStringLiteral("橙|苹果|葡萄|芒果|桃|山楂"),
-             QStringLiteral("汁=1L/盒/12.8;250ml×12/箱/42|果汁饮料=450ml/瓶/3.5;1.5L/瓶/8.5;450ml×15/箱/48|"
+             QStringLiteral("+汁=1L/盒/12.8;250ml×12/箱/42|果汁饮料=450ml/瓶/3.5;1.5L/瓶/8.5;450ml×15/箱/48|"
                             "果粒饮料=420ml/瓶/4;420ml×15/箱/55")),
         leaf(QStringLiteral("饮料/茶饮料"), QStringLiteral("茗香|山溪"), {},
              QStringLiteral("冰红茶=500ml/瓶/3;1L/瓶/5;500ml×15/箱/40|绿茶=500ml/瓶/3;500ml×15/箱/40|"
@@ -95,7 +105,7 @@ const QList<Leaf> &leaves()
                             "洗手液=300ml/瓶/12.9;500ml/袋/15.9")),
         leaf(QStringLiteral("日用品/个人洗护/口腔护理"), QStringLiteral("洁丽|清新"), {},
              QStringLiteral("美白牙膏=120g/支/13.9;180g/支/19.9|防蛀牙膏=140g/支/12.5|"
-                            "软毛牙刷=1支/支/6.9;4支装/盒/19.9|电动牙刷=1支/盒/199|漱口水=500ml/瓶/29.9")),
+                            "软毛牙刷=单支装/支/6.9;4支装/盒/19.9|电动牙刷=充电式/盒/199|漱口水=500ml/瓶/29.9")),
         leaf(QStringLiteral("日用品/家庭清洁"), QStringLiteral("洁丽|净美|亮洁"), {},
              QStringLiteral("洗衣液=2kg/瓶/32.9;3kg/桶/45.9|洗衣粉=1.7kg/袋/19.9|洗洁精=1.5kg/瓶/14.9|"
                             "消毒液=1.2kg/瓶/18.9|玻璃清洁剂=500ml/瓶/12.9|垃圾袋=50只/卷/5.9|百洁布=10片/包/6.9")),

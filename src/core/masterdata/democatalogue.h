@@ -19,6 +19,7 @@ struct Item
 {
     QString stem;         ///< "苏打饼干"
     QList<Variant> variants;
+    bool needsFlavour = false; ///< the stem never stands without one ("橙汁", never "汁")
 };
 
 /** A class at the bottom of the tree and what its products look like. */

@@ -217,8 +217,8 @@ qint64 fillProducts(const Database &db, const DemoOptions &o, const QList<int> &
         const DemoCatalogue::Item &item = leaf.items.at(r.below(leaf.items.size()));
         const DemoCatalogue::Variant &v = item.variants.at(r.below(item.variants.size()));
         p.SpPinPai = r.pick(leaf.brands);
-        p.SpName = p.SpPinPai + (leaf.flavours.isEmpty() || r.chance(25) ? QString() : r.pick(leaf.flavours))
-            + item.stem;
+        const bool flavoured = !leaf.flavours.isEmpty() && (item.needsFlavour || !r.chance(25));
+        p.SpName = p.SpPinPai + (flavoured ? r.pick(leaf.flavours) : QString()) + item.stem;
         p.SpKg = v.spec;
         p.SpDw = v.unit;
         p.SpClass = leafIds.at(li);

@@ -80,7 +80,7 @@ const QList<ReportField> &salesLines()
         field("SpDW", {QStringLiteral("单位")}),
         field("SpPrice", {QStringLiteral("单价")}, Fmt::Price),
         field("SpQty", {QStringLiteral("数量")}, Fmt::Quantity),
-        field("JK", {QStringLiteral("折扣")}, Fmt::Quantity),
+        field("JK", {QStringLiteral("折扣")}, Fmt::Discount),
         field("JKPrice", {QStringLiteral("折后价")}, Fmt::Price),
         field("SpMoney", {QStringLiteral("金额")}, Fmt::Money),
         field("SpNote", {QStringLiteral("备注")}),
@@ -188,7 +188,7 @@ QList<ReportField> lineReport(const QString &dateCaption)
         field("SpNote", {QStringLiteral("备注")}),
         field("MoneyType", {QStringLiteral("结算方式")}),
         field("ShType", {QStringLiteral("提货方式")}),
-        field("jk", {QStringLiteral("折扣")}),
+        field("jk", {QStringLiteral("折扣")}, Fmt::Discount),
         field("jkprice", {QStringLiteral("折后价")}, Fmt::Price),
         field("BillType"),
     };
@@ -511,6 +511,7 @@ QVariant sampleValue(const ReportField &f, int i)
     case Fmt::Money: return QVariant::fromValue(Money::fromUnits(12800000 + i * 1234500));
     case Fmt::Price: return QVariant::fromValue(Money::fromUnits(125000 + i * 10000));
     case Fmt::Quantity: return QVariant::fromValue(Money::fromInt(2 + i));
+    case Fmt::Discount: return 1.0;
     case Fmt::None: break;
     }
     if (n.startsWith(QLatin1String("Is"), Qt::CaseInsensitive))
@@ -523,8 +524,6 @@ QVariant sampleValue(const ReportField &f, int i)
         return i + 1;
     if (n == QLatin1String("BillType") || n == QLatin1String("BankID"))
         return 1;
-    if (n == QLatin1String("jk") || n == QLatin1String("JK"))
-        return 1.0;
     if (n.compare(QLatin1String("SpName"), Qt::CaseInsensitive) == 0)
         return products[i % products.size()];
     if (n.compare(QLatin1String("SpCode"), Qt::CaseInsensitive) == 0)
@@ -587,6 +586,15 @@ ReportData sample(TBillType kind, int rows, const AppContext &ctx)
         d.master.insert(QStringLiteral("BillCode"), QStringLiteral("SK.20240320-00002"));
         d.master.insert(QStringLiteral("GetedMoney"), QVariant::fromValue(total));
     } else {
+        if (kind == btSXDetail || kind == btSTDetail) {
+            // A line's amount follows from its quantity and discounted price, as on a bill.
+            for (QVariantMap &row : d.detail) {
+                const Money price = moneyOf(row.value(QStringLiteral("SpPrice")));
+                row.insert(QStringLiteral("jkprice"), QVariant::fromValue(price));
+                row.insert(QStringLiteral("SpMoney"),
+                           QVariant::fromValue(moneyOf(row.value(QStringLiteral("SpQty"))).multipliedBy(price)));
+            }
+        }
         d.masterFields = d.detailFields;
         if (!d.detail.isEmpty())
             d.master = d.detail.first();

@@ -7,12 +7,16 @@
 
 struct AppContext;
 
-/** How a numeric field shows when a template prints it without a format function. */
+/**
+ * How a numeric field shows when a template prints it without a format
+ * function. A pattern never hides decimals the value has (NumberFormat::formatKeep).
+ */
 enum class ReportFieldFormat {
     None,      ///< shortest exact text ("12.5")
     Price,     ///< `PriceSet`
     Quantity,  ///< `CountSet`
     Money,     ///< `MoneySet`
+    Discount,  ///< the discount factor as written ("0.88", "1")
 };
 
 /** One column of a data set: the key of its values in a row and the captions it also answers to. */

@@ -8,7 +8,7 @@
 
 namespace {
 
-enum class Func { SmallToBig, Sum, FormatMoney, FormatPrice, FormatQty, Format, FormatDate, Iif, Round };
+enum class Func { SmallToBig, MoneyInWords, Sum, FormatMoney, FormatPrice, FormatQty, Format, FormatDate, Iif, Round };
 
 struct FuncInfo
 {
@@ -18,7 +18,8 @@ struct FuncInfo
 };
 
 constexpr FuncInfo kFunctions[] = {
-    {Func::SmallToBig, "SmallToBig", 1}, {Func::Sum, "SUM", 1},         {Func::FormatMoney, "FormatMoney", 1},
+    {Func::SmallToBig, "SmallToBig", 1}, {Func::MoneyInWords, "MoneyInWords", 1},
+    {Func::Sum, "SUM", 1},                {Func::FormatMoney, "FormatMoney", 1},
     {Func::FormatPrice, "FormatPrice", 1}, {Func::FormatQty, "FormatQty", 1}, {Func::Format, "Format", 2},
     {Func::FormatDate, "FormatDate", 2},   {Func::Iif, "IIF", 3},         {Func::Round, "Round", 2},
 };
@@ -126,9 +127,10 @@ QString ReportValue::toText(const ReportPatterns &patterns) const
         return dateTimeText(dateTime);
     case Type::Number:
         switch (format) {
-        case ReportFieldFormat::Price: return NumberFormat::format(number, patterns.price);
-        case ReportFieldFormat::Quantity: return NumberFormat::format(number, patterns.count);
-        case ReportFieldFormat::Money: return NumberFormat::format(number, patterns.money);
+        case ReportFieldFormat::Price: return NumberFormat::formatKeep(number, patterns.price);
+        case ReportFieldFormat::Quantity: return NumberFormat::formatKeep(number, patterns.count);
+        case ReportFieldFormat::Money: return NumberFormat::formatKeep(number, patterns.money);
+        case ReportFieldFormat::Discount: return NumberFormat::formatDiscount(number);
         case ReportFieldFormat::None: return number.toPlainString();
         }
     }
@@ -760,7 +762,8 @@ private:
     {
         if (v.isNull())
             return {};
-        return ReportValue::ofText(NumberFormat::format(requireNumber(v, fn + QStringLiteral(" ")), pattern));
+        // A pattern sets the decimals a value shows at least; Round() is the way to drop some.
+        return ReportValue::ofText(NumberFormat::formatKeep(requireNumber(v, fn + QStringLiteral(" ")), pattern));
     }
 
     ReportValue call(const ReportExprNode &n)
@@ -784,6 +787,12 @@ private:
             if (v.isNull())
                 return {};
             return ReportValue::ofText(SmallToBig(requireNumber(v, QStringLiteral("SmallToBig "))));
+        }
+        case Func::MoneyInWords: {
+            const ReportValue v = eval(*n.args[0]);
+            if (v.isNull())
+                return {};
+            return ReportValue::ofText(MoneyInWords(requireNumber(v, QStringLiteral("MoneyInWords "))));
         }
         case Func::FormatMoney:
             return formatted(eval(*n.args[0]), pat.money, n.name);

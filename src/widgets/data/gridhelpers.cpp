@@ -9,7 +9,6 @@
 #include <QAbstractItemModel>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTableView>
 #include <algorithm>
@@ -19,33 +18,6 @@ namespace {
 QString columnTitle(const QAbstractItemModel *model, int column)
 {
     return model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-}
-
-/** Decimals shown by a numeric text, nullopt for other text. */
-std::optional<int> shownDecimals(const QString &text)
-{
-    static const QRegularExpression re(QStringLiteral(R"(^\s*[+-]?[\d,]*(\.(\d*))?\s*$)"));
-    const auto m = re.match(text);
-    if (!m.hasMatch() || !text.contains(QRegularExpression(QStringLiteral("\\d"))))
-        return std::nullopt;
-    return int(m.capturedLength(2));
-}
-
-/** A total written the way the column shows its values. */
-QString totalText(const QAbstractItemModel *model, int column, Money total)
-{
-    for (int r = 0; r < model->rowCount(); ++r) {
-        const QModelIndex idx = model->index(r, column);
-        const QVariant value = idx.data(Qt::EditRole);
-        if (value.isNull())
-            continue;
-        if (auto decimals = shownDecimals(idx.data(Qt::DisplayRole).toString()))
-            return total.toString(*decimals);
-        if (value.metaType() == QMetaType::fromType<Money>())
-            return total.toString(2);
-        break;
-    }
-    return total.toPlainString();
 }
 
 class WaitCursor
@@ -91,7 +63,7 @@ void DBGridEhSum(DataGrid *gdGrid, const QString &AstrFieldNameList, FooterKind 
                 gdGrid->setFooterText(c, QString::number(model->rowCount()));
             } else {
                 const Money total = gdGrid->columnTotal(c);
-                gdGrid->setFooterText(c, totalText(model, c, total));
+                gdGrid->setFooterText(c, columnTotalText(model, c, total));
             }
         } catch (...) {
             // A total that cannot be computed leaves its cell empty.

@@ -26,9 +26,20 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        if (!index.isValid())
+            return {};
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(alignment(index.column()));
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
             return {};
         return rows.at(index.row()).at(index.column());
+    }
+
+    /** Numbers stand on the right, so their decimals line up. */
+    Qt::Alignment alignment(int column) const
+    {
+        const bool numeric = column >= 0 && column < columns.size() && columns.at(column).numeric;
+        return (numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
     }
 
     bool setData(const QModelIndex &index, const QVariant &value, int role) override
@@ -140,7 +151,8 @@ protected:
 };
 
 /**
- * Draws the cells (tinted odd rows, black text 2 pixels in), makes the
+ * Draws the cells (tinted odd rows, black text 2 pixels in, numbers on the
+ * right), makes the
  * in-place editors, filters the characters typed into number columns and
  * hands every keystroke to the model.
  */
@@ -158,7 +170,8 @@ public:
         painter->fillRect(option.rect, index.row() % 2 == 0 ? QColor(249, 249, 249) : QColor(Qt::white));
         painter->setPen(Qt::black);
         painter->setFont(option.font);
-        painter->drawText(option.rect.adjusted(2, 2, -2, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+        const Qt::Alignment align = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask;
+        painter->drawText(option.rect.adjusted(2, 2, -4, 0), align | Qt::AlignTop | Qt::TextSingleLine,
                           index.data(Qt::DisplayRole).toString());
         if (option.state & QStyle::State_HasFocus) {
             QPen pen(Qt::black);
@@ -174,8 +187,10 @@ public:
         auto *e = new QLineEdit(parent);
         e->setFrame(false);
         // Composed text would pass by the key filter of a number cell.
-        if (m_grid->isNumericColumn(index.column()))
+        if (m_grid->isNumericColumn(index.column())) {
             e->setAttribute(Qt::WA_InputMethodEnabled, false);
+            e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
         e->setProperty(ColumnProperty, index.column());
         connect(e, &QLineEdit::textEdited, this, [this, e] {
             Q_EMIT const_cast<BillGridDelegate *>(this)->commitData(e);

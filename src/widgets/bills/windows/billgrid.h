@@ -13,7 +13,7 @@ struct BillGridColumn
     QString title;
     int width = 40;
     bool editable = false;
-    /** Typed characters limited to digits, "-" and "."; editing keys pass. */
+    /** Holds numbers: right-aligned; typed characters limited to digits, "-" and "."; editing keys pass. */
     bool numeric = false;
 };
 

@@ -35,7 +35,7 @@ constexpr int OptionRowHeight = 32;
 
 QString money(Money value)
 {
-    return BillCalc::formatKeep(value, NumberPatterns::of(Session::ctx()).money);
+    return NumberFormat::formatKeep(value, NumberPatterns::of(Session::ctx()).money);
 }
 
 }
@@ -151,7 +151,7 @@ void TfrmSalesBillInput::InitGrid()
         {QStringLiteral("单价"), 62, true, true},
         {QStringLiteral("折扣"), 54, true, true},
         {QStringLiteral("折后价"), 83, true, true},
-        {QStringLiteral("金额"), 80, false, false},
+        {QStringLiteral("金额"), 80, false, true},
         {QStringLiteral("备注"), 98, true, false},
     });
     strGrid->resetRows(BillGrid::DefaultRows);
@@ -308,7 +308,7 @@ bool TfrmSalesBillInput::loadBill(const QString &code)
         edtYhMoney->setText(money(b.YhMoney));
     edtYsMoney->setText(money(b.YsMoney));
     edtGetedMoney->setText(money(b.GetedMoney));
-    edtBillQty->setText(BillCalc::formatKeep(b.BillQty, p.count));
+    edtBillQty->setText(NumberFormat::formatKeep(b.BillQty, p.count));
     edtMoneyType->setText(b.MoneyType);
     edtShType->setText(b.ShType);
     QList<SalesLineText> lines;

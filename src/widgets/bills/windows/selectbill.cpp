@@ -2,8 +2,8 @@
 
 #include "app/error.h"
 #include "app/messagebox.h"
+#include "app/numberformat.h"
 #include "app/session.h"
-#include "bills/billcalc.h"
 #include "bills/pickers/pickergrid.h"
 #include "bills/receiptstore.h"
 #include "data/gridhelpers.h"
@@ -48,7 +48,7 @@ QStandardItem *textItem(const QString &text)
 
 QStandardItem *moneyItem(Money value, const QString &pattern)
 {
-    auto *i = new QStandardItem(BillCalc::formatKeep(value, pattern));
+    auto *i = new QStandardItem(NumberFormat::formatKeep(value, pattern));
     i->setData(QVariant::fromValue<qlonglong>(value.units()), SortRole);
     i->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return i;

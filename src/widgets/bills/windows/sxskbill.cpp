@@ -2,6 +2,7 @@
 
 #include "app/error.h"
 #include "app/messagebox.h"
+#include "app/numberformat.h"
 #include "app/session.h"
 #include "billgrid.h"
 #include "bills/billcalc.h"
@@ -79,9 +80,9 @@ void TfrmSXSKBill::InitGrid()
         {QStringLiteral("序号"), 40, false, false},
         {QStringLiteral("业务单号"), 129, false, false},
         {QStringLiteral("单据类型"), 81, false, false},
-        {QStringLiteral("应收金额"), 95, false, false},
-        {QStringLiteral("已收金额"), 102, false, false},
-        {QStringLiteral("未收金额"), 91, false, false},
+        {QStringLiteral("应收金额"), 95, false, true},
+        {QStringLiteral("已收金额"), 102, false, true},
+        {QStringLiteral("未收金额"), 91, false, true},
         {QStringLiteral("收款金额"), 76, true, true},
         {QStringLiteral("备注"), 188, true, false},
     });
@@ -150,7 +151,7 @@ bool TfrmSXSKBill::loadBill(const QString &code)
     edtCode->setText(bill->BillCode);
     edtEmp->setText(bill->SKMan);
     edtCustomName->setText(bill->partnerText());
-    edtMoney->setText(BillCalc::formatKeep(bill->GetedMoney, p.money));
+    edtMoney->setText(NumberFormat::formatKeep(bill->GetedMoney, p.money));
     edtRemark->setText(bill->SKNote);
 
     // A line whose bill is gone stays visible without its amounts: the check then names it incomplete.

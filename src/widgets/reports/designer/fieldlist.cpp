@@ -61,8 +61,11 @@ FieldList::FieldList(const ReportData &data, QWidget *parent) : QTreeWidget(pare
     auto *functions = new QTreeWidgetItem(this, {tr("函数")});
     const QString sum = QStringLiteral("SUM(从表.%1)").arg(money);
     addItem(functions, tr("SUM 合计"), QStringLiteral("[%1]").arg(sum), tr("从表一列的合计：合计区域为全部行，本页合计区域为本页"));
-    addItem(functions, tr("SmallToBig 大写金额"), QStringLiteral("[SmallToBig(%1)]").arg(sum), tr("金额的中文大写"));
-    addItem(functions, tr("Format 数字格式"), QStringLiteral("[Format(%1, '0.00')]").arg(sum), tr("按格式显示数字"));
+    addItem(functions, tr("MoneyInWords 大写金额"), QStringLiteral("[MoneyInWords(%1)]").arg(sum),
+            tr("金额的中文大写，按票据写法：零合并，到元、角为止加“整”，如 壹仟零捌拾伍元陆角整"));
+    addItem(functions, tr("SmallToBig 逐位大写"), QStringLiteral("[SmallToBig(%1)]").arg(sum),
+            tr("金额的中文大写，每一位都写出（含零），用于带格子的套打单据，如 壹仟零佰捌拾伍元陆角零分"));
+    addItem(functions, tr("Format 数字格式"), QStringLiteral("[Format(%1, '0.00')]").arg(sum), tr("按格式显示数字，至少显示格式的小数位，数值本身的小数更多时全部显示"));
     addItem(functions, tr("FormatMoney 金额格式"), QStringLiteral("[FormatMoney(%1)]").arg(sum), tr("按系统设置的金额格式"));
     addItem(functions, tr("FormatPrice 单价格式"), QStringLiteral("[FormatPrice(从表.单价)]"), tr("按系统设置的单价格式"));
     addItem(functions, tr("FormatQty 数量格式"), QStringLiteral("[FormatQty(从表.数量)]"), tr("按系统设置的数量格式"));
