@@ -78,6 +78,8 @@ private slots:
     void unknownBarcodeWarns();
     void pickingAProduct_data();
     void pickingAProduct();
+    void typedQuantityAfterPicking_data();
+    void typedQuantityAfterPicking();
     void deletingAStoredLineKeepsTotals_data();
     void deletingAStoredLineKeepsTotals();
     void deletingInAnUnsavedBillTouchesNoStoredLine();
@@ -522,6 +524,101 @@ void TstBillWindows::pickingAProduct()
             QCOMPARE(g->currentColumn(), 5);
         }
     }));
+}
+
+void TstBillWindows::typedQuantityAfterPicking_data()
+{
+    QTest::addColumn<bool>("shipment");
+    QTest::addColumn<QString>("open");    // how the picker is opened from the code cell
+    QTest::addColumn<QString>("take");    // how the product is taken in the picker
+    QTest::addColumn<bool>("focusBack");  // the window comes back with the focus on the grid itself
+
+    QTest::newRow("enter, select button") << true << "enter" << "select button" << false;
+    QTest::newRow("enter, double click") << true << "enter" << "double click" << false;
+    QTest::newRow("enter, enter") << true << "enter" << "enter" << false;
+    QTest::newRow("F4, double click") << true << "f4" << "double click" << false;
+    QTest::newRow("double click, double click") << true << "double click" << "double click" << false;
+    QTest::newRow("double click, enter") << true << "double click" << "enter" << false;
+    QTest::newRow("double click, double click, grid focused")
+        << true << "double click" << "double click" << true;
+    QTest::newRow("enter, select button, grid focused") << true << "enter" << "select button" << true;
+    QTest::newRow("return: F4, double click") << false << "f4" << "double click" << false;
+    QTest::newRow("return: double click, enter, grid focused") << false << "double click" << "enter" << true;
+}
+
+void TstBillWindows::typedQuantityAfterPicking()
+{
+    QFETCH(bool, shipment);
+    QFETCH(QString, open);
+    QFETCH(QString, take);
+    QFETCH(bool, focusBack);
+
+    std::unique_ptr<TfrmSalesBillInput> w;
+    if (shipment)
+        w = std::make_unique<TfrmSXCHBill>();
+    else
+        w = std::make_unique<TfrmSHTHBill>();
+    QString code;
+    QVERIFY(withWindow(*w, [&] { w->AddRecord(); }, [&] {
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        child<QLineEdit>(w.get(), QStringLiteral("edtCustomName"))->setText(kCustomer);
+        BillGrid *g = w->grid();
+        g->goToCell(0, 1);
+        {
+            ModalDriver<TfrmSelectSp> driver([&](TfrmSelectSp *p) {
+                const int row = p->model()->findRow(QStringLiteral("SP02"));
+                QVERIFY(row >= 0);
+                const QModelIndex index = p->model()->index(row, 1);
+                p->grid()->setCurrentIndex(index);
+                if (take == QLatin1String("select button")) {
+                    QTest::mouseClick(child<QPushButton>(p, QStringLiteral("btnSelect")), Qt::LeftButton);
+                } else if (take == QLatin1String("double click")) {
+                    const QPoint at = p->grid()->viewport()->mapTo(p, p->grid()->visualRect(index).center());
+                    QTest::mouseDClick(p->windowHandle(), Qt::LeftButton, {}, at);
+                } else {
+                    p->grid()->setFocus();
+                    QTest::keyClick(p->windowHandle(), Qt::Key_Return);
+                }
+            });
+            if (open == QLatin1String("enter")) {
+                QTest::keyClick(w->windowHandle(), Qt::Key_Return);
+            } else if (open == QLatin1String("f4")) {
+                QTest::keyClick(w->windowHandle(), Qt::Key_F4);
+            } else {
+                const QPoint at = g->viewport()->mapTo(w.get(), g->cellRect(0, 1).center());
+                QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, {}, at);
+            }
+            QVERIFY(driver.ran());
+        }
+        QCOMPARE(g->text(0, 1), QStringLiteral("SP02"));
+        QCOMPARE(g->text(0, 5), QStringLiteral("1"));
+        // Whatever gives the grid itself the focus while the window waits to be active again leaves the editor open.
+        if (focusBack)
+            g->setFocus(Qt::OtherFocusReason);
+        // The offscreen platform gives the window back its activation only when asked, as a desktop does.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        // What the clerk types next replaces the picked line's quantity.
+        QCOMPARE(g->currentRow(), 0);
+        QCOMPARE(g->currentColumn(), 5);
+        QVERIFY(g->inPlaceEditor());
+        QCOMPARE(QApplication::focusWidget(), g->inPlaceEditor());
+        QTest::keyClick(w->windowHandle(), Qt::Key_4);
+        QTest::keyClick(w->windowHandle(), Qt::Key_Return);
+        QCOMPARE(g->text(0, 5), QStringLiteral("4"));
+        if (shipment)
+            QCOMPARE(g->currentColumn(), 6);
+        click(w.get(), QStringLiteral("btnSave"));
+        QCOMPARE(m_rec->lastText(), BillWindowMessages::SavedDraft);
+        code = text(w.get(), QStringLiteral("edtCode"));
+    }));
+    QVERIFY(!QTest::currentTestFailed());
+    const auto bill = SalesBillStore(db(), shipment ? BillKind::Shipment : BillKind::Return).load(code);
+    QVERIFY(bill);
+    QCOMPARE(bill->lines.size(), 1);
+    QCOMPARE(bill->lines[0].SpQty, Money::fromInt(4));
+    QCOMPARE(bill->lines[0].SpMoney, *Money::parse(QStringLiteral("39.96")));
 }
 
 // --- deleting lines ------------------------------------------------------------------------------------

@@ -470,6 +470,11 @@ void BillGrid::focusInEvent(QFocusEvent *event)
     if (tabbed && !currentIndex().isValid() && rowCount() > 0 && columnCount() > 1)
         setCurrentIndex(m_model->index(0, 1));
     QTableView::focusInEvent(event);
+    // An editor still open on the current cell keeps the keys: the item view would swallow the first one
+    // to focus it. This happens when the grid is given the focus while its window waits to be active again,
+    // as after a picker closed.
+    if (QLineEdit *editor = inPlaceEditor())
+        editor->setFocus(event->reason());
 }
 
 void BillGrid::leaveGrid(bool forward)
