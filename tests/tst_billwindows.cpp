@@ -100,6 +100,8 @@ private slots:
     void headerPickButtons();
     void tabFollowsTheRows_data();
     void tabFollowsTheRows();
+    void tabInTheGridSkipsTheLineNumber_data();
+    void tabInTheGridSkipsTheLineNumber();
     void pickersOpenFromTheKeyboard_data();
     void pickersOpenFromTheKeyboard();
     void priceHistory();
@@ -1197,6 +1199,46 @@ void TstBillWindows::tabFollowsTheRows()
         QCOMPARE(grid->currentColumn(), 2);
         QTest::keyClick(w->focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(stop(), stops.at(stops.indexOf(QStringLiteral("strGrid")) - 1));
+    }));
+}
+
+void TstBillWindows::tabInTheGridSkipsTheLineNumber_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("lastColumn");
+    for (const auto &[name, last] : {std::pair{"shipment", 10}, std::pair{"return", 10}, std::pair{"receipt", 7}})
+        QTest::newRow(name) << QString::fromLatin1(name) << last;
+}
+
+void TstBillWindows::tabInTheGridSkipsTheLineNumber()
+{
+    QFETCH(QString, window);
+    QFETCH(int, lastColumn);
+    std::unique_ptr<TfrmBaseBillInput> w;
+    if (window == QLatin1String("shipment"))
+        w = std::make_unique<TfrmSXCHBill>();
+    else if (window == QLatin1String("return"))
+        w = std::make_unique<TfrmSHTHBill>();
+    else
+        w = std::make_unique<TfrmSXSKBill>();
+    QVERIFY(withWindow(*w, [&] { w->AddRecord(); }, [&] {
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        BillGrid *g = w->grid();
+        g->setFocus();
+        select(g, 0, lastColumn);
+        // Off the end of a line Tab goes to the next line's code, past its number.
+        QTest::keyClick(w->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(g->currentRow(), 1);
+        QCOMPARE(g->currentColumn(), 1);
+        // And back.
+        QTest::keyClick(w->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(g->currentRow(), 0);
+        QCOMPARE(g->currentColumn(), lastColumn);
+        // A click on a line number does not put the cursor there.
+        const QRect number = g->cellRect(2, 0);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, number.center());
+        QVERIFY(g->currentColumn() != 0);
     }));
 }
 

@@ -50,8 +50,9 @@ public:
     {
         if (!index.isValid())
             return Qt::NoItemFlags;
+        // The line number is no cell to stand on: Tab, the arrows and the mouse pass it by.
         if (index.column() == 0)
-            return Qt::ItemIsEnabled;
+            return Qt::NoItemFlags;
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         if (columns.at(index.column()).editable)
             f |= Qt::ItemIsEditable;
