@@ -368,6 +368,21 @@ void BillGrid::removeRowAt(int row)
     m_model->remove(row);
 }
 
+QMap<int, QStringList> BillGrid::inputState() const
+{
+    QMap<int, QStringList> state;
+    for (int r = 0; r < rowCount(); ++r) {
+        if (isRowEmpty(r))
+            continue;
+        QStringList cells;
+        for (int c = 1; c < columnCount(); ++c)
+            if (!m_model->columns.at(c).derived)
+                cells << text(r, c);
+        state.insert(lineNumber(r), cells);
+    }
+    return state;
+}
+
 int BillGrid::findRow(int column, const QString &value) const
 {
     const QString v = value.trimmed();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QTableView>
 
@@ -15,6 +16,8 @@ struct BillGridColumn
     bool editable = false;
     /** Typed characters limited to digits, "-" and "."; editing keys pass. */
     bool numeric = false;
+    /** Written by the bill's recomputation from the other cells, whatever was typed into it. */
+    bool derived = false;
 };
 
 /**
@@ -63,6 +66,12 @@ public:
     int appendRow();
     /** Removes the row; the rows below move up with their numbers. */
     void removeRowAt(int row);
+
+    /**
+     * What the user has put into the grid: for each line number whose row is
+     * not blank, the row's cells after column 0, derived columns left out.
+     */
+    QMap<int, QStringList> inputState() const;
 
     /** The first row whose trimmed cell equals `value` trimmed; -1 when none (or `value` is blank). */
     int findRow(int column, const QString &value) const;

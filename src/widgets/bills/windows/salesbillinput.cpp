@@ -150,8 +150,8 @@ void TfrmSalesBillInput::InitGrid()
         {QStringLiteral("数量"), 59, true, true},
         {QStringLiteral("单价"), 62, true, true},
         {QStringLiteral("折扣"), 54, true, true},
-        {QStringLiteral("折后价"), 83, true, true},
-        {QStringLiteral("金额"), 80, false, false},
+        {QStringLiteral("折后价"), 83, true, true, true},
+        {QStringLiteral("金额"), 80, false, false, true},
         {QStringLiteral("备注"), 98, true, false},
     });
     strGrid->resetRows(BillGrid::DefaultRows);
