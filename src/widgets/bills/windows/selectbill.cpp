@@ -8,6 +8,7 @@
 #include "bills/receiptstore.h"
 #include "data/gridhelpers.h"
 
+#include <QDate>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -116,6 +117,13 @@ void TfrmSelectBill::showEvent(QShowEvent *event)
     m_loaded = true;
     load();
     GetDBGridCol(Session::ctx().AppPath, LayoutName, m_grid);
+    // Codes and amounts are read whole, whatever layout was saved: "No." + day + "-" + five digits.
+    const QString anyCode = QStringLiteral("No.%1-00000").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    WidenColumnToFit(m_grid, 0, anyCode);
+    for (int c : {1, 6, 7, 8})
+        WidenColumnToFit(m_grid, c);
+    // The list has the keys: arrows move, Enter takes the bill.
+    m_grid->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmSelectBill::load()
