@@ -5,6 +5,7 @@
 #include "app/session.h"
 #include "billgrid.h"
 #include "bills/billcalc.h"
+#include "bills/billevents.h"
 #include "bills/billmessages.h"
 #include "bills/receiptstore.h"
 #include "reports/printentry.h"
@@ -243,6 +244,7 @@ bool TfrmSXSKBill::AuditBill()
     setButtonEnabled(btnSh, false);
     setButtonEnabled(btnSave, false);
     refreshListRow(m_storedCode);
+    BillEvents::receiptApplied(m_storedCode);
     return true;
 }
 
