@@ -316,6 +316,9 @@ void TstBillWindowsReceipt::openBillPickerFromTheKeyboard()
         }
         // A code of any day, also in an empty list.
         QVERIFY(p->grid()->columnWidth(0) >= fm.horizontalAdvance(QStringLiteral("No.20240315-00001")) + margins);
+        // Without a layout of the user's own, the open amount is in view without scrolling.
+        if (!narrowLayout)
+            QVERIFY(p->grid()->columnViewportPosition(8) + p->grid()->columnWidth(8) <= p->grid()->viewport()->width());
         QTest::keyClick(p->windowHandle(), Qt::Key_Return);
     });
     taken = TfrmSelectBill::pick(code);
