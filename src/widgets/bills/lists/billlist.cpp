@@ -1,8 +1,8 @@
 #include "billlist.h"
 
 #include "app/messagebox.h"
-#include "bills/billevents.h"
 #include "app/session.h"
+#include "bills/billevents.h"
 #include "bills/receiptstore.h"
 #include "bills/salesbillstore.h"
 #include "data/sqllistmodel.h"
