@@ -546,6 +546,9 @@ void TstBillWindows::typedQuantityAfterPicking_data()
     QTest::newRow("enter, select button, grid focused") << true << "enter" << "select button" << true;
     QTest::newRow("return: F4, double click") << false << "f4" << "double click" << false;
     QTest::newRow("return: double click, enter, grid focused") << false << "double click" << "enter" << true;
+    // A scan keeps the keys in the barcode field for the next one; Shift+Tab goes back to the grid.
+    QTest::newRow("scanned") << true << "scan" << "" << false;
+    QTest::newRow("return: scanned") << false << "scan" << "" << false;
 }
 
 void TstBillWindows::typedQuantityAfterPicking()
@@ -567,7 +570,12 @@ void TstBillWindows::typedQuantityAfterPicking()
         child<QLineEdit>(w.get(), QStringLiteral("edtCustomName"))->setText(kCustomer);
         BillGrid *g = w->grid();
         g->goToCell(0, 1);
-        {
+        if (open == QLatin1String("scan")) {
+            scan(w.get(), kSnJuice);
+            QCOMPARE(w->focusWidget()->objectName(), QStringLiteral("edtSn"));
+            for (int i = 0; i < 4 && w->focusWidget() != g && !g->isAncestorOf(w->focusWidget()); ++i)
+                QTest::keyClick(w->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+        } else {
             ModalDriver<TfrmSelectSp> driver([&](TfrmSelectSp *p) {
                 const int row = p->model()->findRow(QStringLiteral("SP02"));
                 QVERIFY(row >= 0);
@@ -592,20 +600,21 @@ void TstBillWindows::typedQuantityAfterPicking()
                 QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, {}, at);
             }
             QVERIFY(driver.ran());
+            // Whatever gives the grid itself the focus while the window waits to be active again leaves the
+            // editor open.
+            if (focusBack)
+                g->setFocus(Qt::OtherFocusReason);
+            // The offscreen platform gives the window back its activation only when asked, as a desktop does.
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w.get()));
+            QVERIFY(g->inPlaceEditor());
+            QCOMPARE(QApplication::focusWidget(), g->inPlaceEditor());
         }
         QCOMPARE(g->text(0, 1), QStringLiteral("SP02"));
         QCOMPARE(g->text(0, 5), QStringLiteral("1"));
-        // Whatever gives the grid itself the focus while the window waits to be active again leaves the editor open.
-        if (focusBack)
-            g->setFocus(Qt::OtherFocusReason);
-        // The offscreen platform gives the window back its activation only when asked, as a desktop does.
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
         // What the clerk types next replaces the picked line's quantity.
         QCOMPARE(g->currentRow(), 0);
         QCOMPARE(g->currentColumn(), 5);
-        QVERIFY(g->inPlaceEditor());
-        QCOMPARE(QApplication::focusWidget(), g->inPlaceEditor());
         QTest::keyClick(w->windowHandle(), Qt::Key_4);
         QTest::keyClick(w->windowHandle(), Qt::Key_Return);
         QCOMPARE(g->text(0, 5), QStringLiteral("4"));
@@ -822,7 +831,8 @@ void TstBillWindows::malformedNumberRefusedNamingTheRow()
         BillGrid *g = w.grid();
         scan(&w, kSnWater);
         scan(&w, kSnCola);
-        select(g, 1, column);
+        // The scan left the grid on this line's quantity already: go into the cell as the user does.
+        g->goToCell(1, column);
         QLineEdit *editor = g->inPlaceEditor();
         QVERIFY(editor);
         editor->selectAll();

@@ -510,39 +510,40 @@ int TfrmBaseBillInput::FillSpToGrid(const ZlSpInfo &sp, const QString &AstrBillT
     return row;
 }
 
-void TfrmBaseBillInput::FillSpToGrid_SN(const QString &AstrSpSN, const QString &AstrBillType)
+int TfrmBaseBillInput::FillSpToGrid_SN(const QString &AstrSpSN, const QString &AstrBillType)
 {
     const QString barcode = AstrSpSN.trimmed();
     if (barcode.isEmpty())
-        return;
+        return -1;
     TfrmSelectSp::BarcodePick pick;
     try {
         pick = TfrmSelectSp::pickByBarcode(barcode, this);
     } catch (const SalesError &e) {
         ShowErrorBox(e.message());
-        return;
+        return -1;
     }
     if (pick.matches == 0) {
         ShowWarnBox(BillWindowMessages::BarcodeNotFound);
         edtSn->setFocus();
         edtSn->selectAll();
-        return;
+        return -1;
     }
     if (!pick.product)
-        return;
+        return -1;
     const ZlSpInfo &sp = *pick.product;
     if (const int row = strGrid->findRow(1, sp.SpCode); row >= 0) {
         const Money qty = Money::parse(strGrid->text(row, 5)).value_or(Money()) + Money::fromInt(1);
         strGrid->setText(row, 5, qty.toPlainString());
-        return;
+        return row;
     }
     if (AstrBillType.trimmed().toUpper() != QLatin1String("SX"))
-        return;
+        return -1;
     // A full grid grows by a row: a scan never replaces a line.
     int row = strGrid->firstBlankRow(1);
     if (row < 0)
         row = strGrid->appendRow();
     fillProductRow(row, sp);
+    return row;
 }
 
 // --- helpers ---------------------------------------------------------------------------------------

@@ -133,8 +133,11 @@ protected:
      * store refused; the reason has been shown.
      */
     bool DeleteDetailInfo(int row);
-    /** The product with the scanned bar code into the grid (see the class comment of the sales bills). */
-    void FillSpToGrid_SN(const QString &AstrSpSN, const QString &AstrBillType);
+    /**
+     * The product with the scanned bar code into the grid (see the class
+     * comment of the sales bills). Returns the row it went to, or -1.
+     */
+    int FillSpToGrid_SN(const QString &AstrSpSN, const QString &AstrBillType);
     /** Writes a product into a row: code, name, model, unit, quantity 1, prices, discount 1, note. */
     void fillProductRow(int row, const ZlSpInfo &sp);
 

@@ -448,6 +448,18 @@ void BillGrid::goToCell(int row, int column)
         Q_EMIT cellSelected(row, column);
 }
 
+void BillGrid::markCell(int row, int column)
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return;
+    closeOpenEditor();
+    const EditTriggers triggers = editTriggers();
+    setEditTriggers(triggers & ~CurrentChanged);
+    setCurrentIndex(m_model->index(row, column));
+    setEditTriggers(triggers);
+    scrollTo(currentIndex());
+}
+
 QRect BillGrid::cellRect(int row, int column) const
 {
     return visualRect(m_model->index(row, column));

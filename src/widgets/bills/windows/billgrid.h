@@ -89,6 +89,8 @@ public:
     int currentColumn() const;
     /** Makes the cell current (its editor opens when the column is editable) and takes the focus. */
     void goToCell(int row, int column);
+    /** Makes the cell current without opening its editor or taking the focus: the grid starts there when it gets the keys. */
+    void markCell(int row, int column);
     /** The cell's rectangle in the viewport. */
     QRect cellRect(int row, int column) const;
 

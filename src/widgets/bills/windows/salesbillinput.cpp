@@ -450,8 +450,11 @@ void TfrmSalesBillInput::barcodeEntered()
 {
     if (edtSn->text().trimmed().isEmpty() || edtSn->isReadOnly())
         return;
-    FillSpToGrid_SN(edtSn->text(), QStringLiteral("SX"));
+    const int row = FillSpToGrid_SN(edtSn->text(), QStringLiteral("SX"));
     Recompute();
+    // The keys stay here for the next scan; the grid waits on the scanned line's quantity (Shift+Tab).
+    if (row >= 0)
+        strGrid->markCell(row, ColQty);
     edtSn->setFocus();
     edtSn->selectAll();
 }
