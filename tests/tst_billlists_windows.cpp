@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/helpers.h"
+#include "app/mainwindow.h"
 #include "bills/lists/sxchlist.h"
 #include "bills/lists/sxsklist.h"
 #include "bills/lists/sxthlist.h"
@@ -25,6 +26,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -293,6 +295,8 @@ private Q_SLOTS:
     void deleteTakesHeaderAndLines_data();
     void deleteTakesHeaderAndLines();
     void receiptApprovalAppliesToTheBills();
+    void listsInOtherTabsFollowAReceipt_data();
+    void listsInOtherTabsFollowAReceipt();
     void failedReceiptApprovalChangesNothing();
     void receiptFooterTotalsEveryReceipt();
     void lineGridFollowsTheCurrentBill_data();
@@ -820,6 +824,72 @@ void TstBillListWindows::receiptApprovalAppliesToTheBills()
     click(shipments.get(), QStringLiteral("btnRefresh"));
     QCOMPARE(shipments->mainDataSet()->value(shipments->mainDataSet()->findRow(sold), QStringLiteral("NoGet")).value<Money>(),
              Money::fromInt(100));
+}
+
+void TstBillListWindows::listsInOtherTabsFollowAReceipt_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("approved in the receipt list") << "list approval";
+    QTest::newRow("unapproved in the receipt list") << "list unapproval";
+    QTest::newRow("approved in the receipt window") << "window approval";
+}
+
+void TstBillListWindows::listsInOtherTabsFollowAReceipt()
+{
+    QFETCH(QString, how);
+    const bool unapprove = how == QLatin1String("list unapproval");
+    BillSpec spec;
+    spec.approved = true;
+    spec.lines = {{QStringLiteral("SP1"), Money::fromInt(100)}};
+    const QString shipment = books().sales(BillKind::Shipment, spec);
+    spec.lines = {{QStringLiteral("SP1"), Money::fromInt(30)}};
+    const QString ret = books().sales(BillKind::Return, spec);
+    const QString receipt =
+        books().receipt({{shipment, Money::fromInt(100)}, {ret, Money::fromInt(-30)}}, firstOfMonth(), unapprove);
+
+    MessageRecorder messages;
+    TfrmMain main;
+    Application::registerWindows(main);
+    main.show();
+    auto *shipments = qobject_cast<TfrmBillList *>(main.ShowMPIForm(QStringLiteral("mmSXCH")));
+    auto *returns = qobject_cast<TfrmBillList *>(main.ShowMPIForm(QStringLiteral("mmSXTH")));
+    auto *receipts = qobject_cast<TfrmBillList *>(main.ShowMPIForm(QStringLiteral("mmSXSK")));
+    QVERIFY(shipments && returns && receipts);
+    QVERIFY(main.pageControl()->currentWidget()->isAncestorOf(receipts));
+    // What the other tabs show of a bill, read from their rows as they stand.
+    const auto shown = [](TfrmBillList *list, const QString &code) {
+        SqlListModel *m = list->mainDataSet();
+        const int row = m->findRow(code);
+        return QStringList{m->value(row, QStringLiteral("GetedMoney")).value<Money>().toPlainString(),
+                           m->value(row, QStringLiteral("NoGet")).value<Money>().toPlainString(),
+                           m->value(row, QStringLiteral("IsOver")).toBool() ? QStringLiteral("settled")
+                                                                            : QStringLiteral("open")};
+    };
+    const QStringList paidShipment{"100", "0", "settled"}, openShipment{"0", "100", "open"};
+    const QStringList paidReturn{"30", "0", "settled"}, openReturn{"0", "30", "open"};
+    QCOMPARE(shown(shipments, shipment), unapprove ? paidShipment : openShipment);
+    QCOMPARE(shown(returns, ret), unapprove ? paidReturn : openReturn);
+
+    selectBill(*receipts, receipt);
+    if (how == QLatin1String("window approval")) {
+        InBillWindow driver([](TfrmBaseBillInput *w) {
+            QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btnSave")), Qt::LeftButton);
+            QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btnSh")), Qt::LeftButton);
+        });
+        receipts->EditRecord();
+        QVERIFY(driver.ran());
+        QCOMPARE(messages.lastText(), BillWindowMessages::Approved);
+    } else if (unapprove) {
+        receipts->CancelRecord();
+        QCOMPARE(messages.lastText(), QStringLiteral("单据去审已成功。"));
+    } else {
+        receipts->ConfirRecord();
+        QCOMPARE(messages.lastText(), QStringLiteral("单据审核已成功。"));
+    }
+    // Without 刷新 and without leaving the receipts' tab.
+    QVERIFY(main.pageControl()->currentWidget()->isAncestorOf(receipts));
+    QCOMPARE(shown(shipments, shipment), unapprove ? openShipment : paidShipment);
+    QCOMPARE(shown(returns, ret), unapprove ? openReturn : paidReturn);
 }
 
 void TstBillListWindows::failedReceiptApprovalChangesNothing()

@@ -78,6 +78,8 @@ private slots:
     void unknownBarcodeWarns();
     void pickingAProduct_data();
     void pickingAProduct();
+    void typedQuantityAfterPicking_data();
+    void typedQuantityAfterPicking();
     void deletingAStoredLineKeepsTotals_data();
     void deletingAStoredLineKeepsTotals();
     void deletingInAnUnsavedBillTouchesNoStoredLine();
@@ -98,6 +100,8 @@ private slots:
     void headerPickButtons();
     void tabFollowsTheRows_data();
     void tabFollowsTheRows();
+    void tabInTheGridSkipsTheLineNumber_data();
+    void tabInTheGridSkipsTheLineNumber();
     void pickersOpenFromTheKeyboard_data();
     void pickersOpenFromTheKeyboard();
     void priceHistory();
@@ -525,6 +529,110 @@ void TstBillWindows::pickingAProduct()
     }));
 }
 
+void TstBillWindows::typedQuantityAfterPicking_data()
+{
+    QTest::addColumn<bool>("shipment");
+    QTest::addColumn<QString>("open");    // how the picker is opened from the code cell
+    QTest::addColumn<QString>("take");    // how the product is taken in the picker
+    QTest::addColumn<bool>("focusBack");  // the window comes back with the focus on the grid itself
+
+    QTest::newRow("enter, select button") << true << "enter" << "select button" << false;
+    QTest::newRow("enter, double click") << true << "enter" << "double click" << false;
+    QTest::newRow("enter, enter") << true << "enter" << "enter" << false;
+    QTest::newRow("F4, double click") << true << "f4" << "double click" << false;
+    QTest::newRow("double click, double click") << true << "double click" << "double click" << false;
+    QTest::newRow("double click, enter") << true << "double click" << "enter" << false;
+    QTest::newRow("double click, double click, grid focused")
+        << true << "double click" << "double click" << true;
+    QTest::newRow("enter, select button, grid focused") << true << "enter" << "select button" << true;
+    QTest::newRow("return: F4, double click") << false << "f4" << "double click" << false;
+    QTest::newRow("return: double click, enter, grid focused") << false << "double click" << "enter" << true;
+    // A scan keeps the keys in the barcode field for the next one; Shift+Tab goes back to the grid.
+    QTest::newRow("scanned") << true << "scan" << "" << false;
+    QTest::newRow("return: scanned") << false << "scan" << "" << false;
+}
+
+void TstBillWindows::typedQuantityAfterPicking()
+{
+    QFETCH(bool, shipment);
+    QFETCH(QString, open);
+    QFETCH(QString, take);
+    QFETCH(bool, focusBack);
+
+    std::unique_ptr<TfrmSalesBillInput> w;
+    if (shipment)
+        w = std::make_unique<TfrmSXCHBill>();
+    else
+        w = std::make_unique<TfrmSHTHBill>();
+    QString code;
+    QVERIFY(withWindow(*w, [&] { w->AddRecord(); }, [&] {
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        child<QLineEdit>(w.get(), QStringLiteral("edtCustomName"))->setText(kCustomer);
+        BillGrid *g = w->grid();
+        g->goToCell(0, 1);
+        if (open == QLatin1String("scan")) {
+            scan(w.get(), kSnJuice);
+            QCOMPARE(w->focusWidget()->objectName(), QStringLiteral("edtSn"));
+            for (int i = 0; i < 4 && w->focusWidget() != g && !g->isAncestorOf(w->focusWidget()); ++i)
+                QTest::keyClick(w->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+        } else {
+            ModalDriver<TfrmSelectSp> driver([&](TfrmSelectSp *p) {
+                const int row = p->model()->findRow(QStringLiteral("SP02"));
+                QVERIFY(row >= 0);
+                const QModelIndex index = p->model()->index(row, 1);
+                p->grid()->setCurrentIndex(index);
+                if (take == QLatin1String("select button")) {
+                    QTest::mouseClick(child<QPushButton>(p, QStringLiteral("btnSelect")), Qt::LeftButton);
+                } else if (take == QLatin1String("double click")) {
+                    const QPoint at = p->grid()->viewport()->mapTo(p, p->grid()->visualRect(index).center());
+                    QTest::mouseDClick(p->windowHandle(), Qt::LeftButton, {}, at);
+                } else {
+                    p->grid()->setFocus();
+                    QTest::keyClick(p->windowHandle(), Qt::Key_Return);
+                }
+            });
+            if (open == QLatin1String("enter")) {
+                QTest::keyClick(w->windowHandle(), Qt::Key_Return);
+            } else if (open == QLatin1String("f4")) {
+                QTest::keyClick(w->windowHandle(), Qt::Key_F4);
+            } else {
+                const QPoint at = g->viewport()->mapTo(w.get(), g->cellRect(0, 1).center());
+                QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, {}, at);
+            }
+            QVERIFY(driver.ran());
+            // Whatever gives the grid itself the focus while the window waits to be active again leaves the
+            // editor open.
+            if (focusBack)
+                g->setFocus(Qt::OtherFocusReason);
+            // The offscreen platform gives the window back its activation only when asked, as a desktop does.
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w.get()));
+            QVERIFY(g->inPlaceEditor());
+            QCOMPARE(QApplication::focusWidget(), g->inPlaceEditor());
+        }
+        QCOMPARE(g->text(0, 1), QStringLiteral("SP02"));
+        QCOMPARE(g->text(0, 5), QStringLiteral("1"));
+        // What the clerk types next replaces the picked line's quantity.
+        QCOMPARE(g->currentRow(), 0);
+        QCOMPARE(g->currentColumn(), 5);
+        QTest::keyClick(w->windowHandle(), Qt::Key_4);
+        QTest::keyClick(w->windowHandle(), Qt::Key_Return);
+        QCOMPARE(g->text(0, 5), QStringLiteral("4"));
+        if (shipment)
+            QCOMPARE(g->currentColumn(), 6);
+        click(w.get(), QStringLiteral("btnSave"));
+        QCOMPARE(m_rec->lastText(), BillWindowMessages::SavedDraft);
+        code = text(w.get(), QStringLiteral("edtCode"));
+    }));
+    QVERIFY(!QTest::currentTestFailed());
+    const auto bill = SalesBillStore(db(), shipment ? BillKind::Shipment : BillKind::Return).load(code);
+    QVERIFY(bill);
+    QCOMPARE(bill->lines.size(), 1);
+    QCOMPARE(bill->lines[0].SpQty, Money::fromInt(4));
+    QCOMPARE(bill->lines[0].SpMoney, *Money::parse(QStringLiteral("39.96")));
+}
+
 // --- deleting lines ------------------------------------------------------------------------------------
 
 void TstBillWindows::deletingAStoredLineKeepsTotals_data()
@@ -724,7 +832,8 @@ void TstBillWindows::malformedNumberRefusedNamingTheRow()
         BillGrid *g = w.grid();
         scan(&w, kSnWater);
         scan(&w, kSnCola);
-        select(g, 1, column);
+        // The scan left the grid on this line's quantity already: go into the cell as the user does.
+        g->goToCell(1, column);
         QLineEdit *editor = g->inPlaceEditor();
         QVERIFY(editor);
         editor->selectAll();
@@ -1101,6 +1210,46 @@ void TstBillWindows::tabFollowsTheRows()
         QCOMPARE(grid->currentColumn(), 2);
         QTest::keyClick(w->focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(stop(), stops.at(stops.indexOf(QStringLiteral("strGrid")) - 1));
+    }));
+}
+
+void TstBillWindows::tabInTheGridSkipsTheLineNumber_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("lastColumn");
+    for (const auto &[name, last] : {std::pair{"shipment", 10}, std::pair{"return", 10}, std::pair{"receipt", 7}})
+        QTest::newRow(name) << QString::fromLatin1(name) << last;
+}
+
+void TstBillWindows::tabInTheGridSkipsTheLineNumber()
+{
+    QFETCH(QString, window);
+    QFETCH(int, lastColumn);
+    std::unique_ptr<TfrmBaseBillInput> w;
+    if (window == QLatin1String("shipment"))
+        w = std::make_unique<TfrmSXCHBill>();
+    else if (window == QLatin1String("return"))
+        w = std::make_unique<TfrmSHTHBill>();
+    else
+        w = std::make_unique<TfrmSXSKBill>();
+    QVERIFY(withWindow(*w, [&] { w->AddRecord(); }, [&] {
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        BillGrid *g = w->grid();
+        g->setFocus();
+        select(g, 0, lastColumn);
+        // Off the end of a line Tab goes to the next line's code, past its number.
+        QTest::keyClick(w->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(g->currentRow(), 1);
+        QCOMPARE(g->currentColumn(), 1);
+        // And back.
+        QTest::keyClick(w->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(g->currentRow(), 0);
+        QCOMPARE(g->currentColumn(), lastColumn);
+        // A click on a line number does not put the cursor there.
+        const QRect number = g->cellRect(2, 0);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, number.center());
+        QVERIFY(g->currentColumn() != 0);
     }));
 }
 

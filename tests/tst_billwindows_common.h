@@ -46,8 +46,9 @@ bool withWindow(W &window, const std::function<void()> &open, const std::functio
     QTimer::singleShot(0, &window, [&] {
         ran = true;
         body();
+        // Closed by the test, not the user: no question about unsaved input.
         if (window.isVisible())
-            window.reject();
+            static_cast<QDialog &>(window).done(QDialog::Rejected);
     });
     open();
     return ran;
@@ -112,7 +113,7 @@ public:
                 m_seen << QString::fromLatin1(modal->metaObject()->className());
             }
             if (auto *dialog = qobject_cast<QDialog *>(modal))
-                dialog->reject();
+                dialog->done(QDialog::Rejected);
             else
                 modal->close();
         });

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QScopeGuard>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <memory>
 
 using namespace BillWindowTest;
@@ -59,6 +60,8 @@ private slots:
 
     void openBillPicker();
     void openBillPickerWithoutBills();
+    void openBillPickerFromTheKeyboard_data();
+    void openBillPickerFromTheKeyboard();
     void receiptOverOpenBills();
     void pickingTheSameBillTwiceRefused();
     void overReceiptAccepted();
@@ -267,6 +270,62 @@ void TstBillWindowsReceipt::openBillPickerWithoutBills()
 }
 
 // --- the receipt window -----------------------------------------------------------------------------
+
+void TstBillWindowsReceipt::openBillPickerFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("fontSize");
+    QTest::addColumn<bool>("narrowLayout"); // a layout saved earlier with every column too narrow
+    QTest::newRow("default font") << 9 << false;
+    QTest::newRow("large font") << 14 << false;
+    QTest::newRow("narrow layout saved") << 9 << true;
+}
+
+void TstBillWindowsReceipt::openBillPickerFromTheKeyboard()
+{
+    QFETCH(int, fontSize);
+    QFETCH(bool, narrowLayout);
+    const int oldSize = m_session->ctx().FontSize;
+    m_session->ctx().FontSize = fontSize;
+    const auto restore = qScopeGuard([&] { m_session->ctx().FontSize = oldSize; });
+    const QString partner = newCustomer();
+    const QString shipment = bill(BillKind::Shipment, partner, QStringLiteral("1234567.89"));
+    const QString code = partner.section(QLatin1Char(')'), 0, 0);
+    if (narrowLayout) {
+        TfrmSelectBill earlier;
+        QTimer::singleShot(0, &earlier, [&] {
+            for (int c = 0; c < earlier.model()->columnCount(); ++c)
+                earlier.grid()->setColumnWidth(c, 40);
+            earlier.reject();
+        });
+        earlier.exec();
+    }
+
+    QString taken;
+    ModalDriver<TfrmSelectBill> driver([&](TfrmSelectBill *p) {
+        QVERIFY(QTest::qWaitForWindowActive(p));
+        // The list has the keys: Enter takes the bill under the cursor.
+        QCOMPARE(p->focusWidget(), p->grid());
+        QCOMPARE(p->grid()->currentIndex().row(), 0);
+        // The bill code and the amounts show whole.
+        const QFontMetrics fm(p->grid()->font());
+        const int margins = 2 * (p->grid()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, p->grid()) + 1);
+        const QStandardItemModel *m = p->model();
+        for (int c : {0, 6, 7, 8}) {
+            const QString shown = m->item(0, c)->text();
+            QVERIFY2(p->grid()->columnWidth(c) >= fm.horizontalAdvance(shown) + margins,
+                     qPrintable(QStringLiteral("%1: %2 px for \"%3\"").arg(c).arg(p->grid()->columnWidth(c)).arg(shown)));
+        }
+        // A code of any day, also in an empty list.
+        QVERIFY(p->grid()->columnWidth(0) >= fm.horizontalAdvance(QStringLiteral("No.20240315-00001")) + margins);
+        // Without a layout of the user's own, the open amount is in view without scrolling.
+        if (!narrowLayout)
+            QVERIFY(p->grid()->columnViewportPosition(8) + p->grid()->columnWidth(8) <= p->grid()->viewport()->width());
+        QTest::keyClick(p->windowHandle(), Qt::Key_Return);
+    });
+    taken = TfrmSelectBill::pick(code);
+    QVERIFY(driver.ran());
+    QCOMPARE(taken, shipment);
+}
 
 void TstBillWindowsReceipt::receiptOverOpenBills()
 {

@@ -75,8 +75,9 @@ inline void whenModal(std::function<void(QDialog *)> drive, bool *ran = nullptr)
         if (!QTest::qWaitForWindowActive(dialog, 2000))
             qWarning("dialog %s did not become active", dialog->metaObject()->className());
         drive(dialog);
+        // Closed by the test, not the user: no question about unsaved input.
         if (dialog->isVisible())
-            dialog->reject();
+            dialog->done(QDialog::Rejected);
     });
 }
 

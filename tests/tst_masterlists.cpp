@@ -110,6 +110,7 @@ private Q_SLOTS:
     void dateFieldSearch_data();
     void dateFieldSearch();
     void searchNeedsAField();
+    void productsFoundByBarcode();
     void footerTotalsCoverTheWholeResult();
     void titleClickSortsInTheDatabase();
     void layoutSurvivesReopening();
@@ -273,6 +274,30 @@ void TstMasterLists::searchNeedsAField()
     QCOMPARE(combo->currentIndex(), -1);
     combo->hidePopup();
     QCOMPARE(resets.count(), 0);
+}
+
+void TstMasterLists::productsFoundByBarcode()
+{
+    const int cls = ProductClassStore(db()).addChild(0, QStringLiteral("饮料"), QStringLiteral("超级管理员"));
+    const QList<std::pair<const char *, const char *>> products{
+        {"P1", "6901234567892"}, {"P2", "6901234567885"}, {"P3", "6909999999999"}, {"P4", ""}};
+    for (const auto &[code, sn] : products) {
+        insertProduct(db(), QString::fromLatin1(code), QStringLiteral("货品"), cls);
+        db().run(QStringLiteral("UPDATE ZlSpInfo SET SpSn = :sn WHERE SpCode = :c"),
+                 {{QStringLiteral("sn"), QString::fromLatin1(sn)}, {QStringLiteral("c"), QString::fromLatin1(code)}});
+    }
+    MessageRecorder messages;
+    TfrmZlSp list;
+    list.show();
+    chooseField(list.findChild<QComboBox *>(QStringLiteral("cbbField")), QStringLiteral("条形码"));
+    list.findChild<QLineEdit *>(QStringLiteral("edtKey"))->setText(QStringLiteral("690123456"));
+    click(&list, QStringLiteral("btnSearch"));
+    QCOMPARE(loadedValues(list.mainDataSet(), QStringLiteral("SpCode")), (QStringList{"P1", "P2"}));
+    list.findChild<QLineEdit *>(QStringLiteral("edtKey"))->setText(QStringLiteral("6909999999999"));
+    list.findChild<QCheckBox *>(QStringLiteral("cbxLike"))->setChecked(true);
+    click(&list, QStringLiteral("btnSearch"));
+    QCOMPARE(loadedValues(list.mainDataSet(), QStringLiteral("SpCode")), QStringList{"P3"});
+    QCOMPARE(messages.count(), 0);
 }
 
 void TstMasterLists::footerTotalsCoverTheWholeResult()

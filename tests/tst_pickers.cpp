@@ -150,6 +150,10 @@ private slots:
     void searchMessages_data();
     void searchMessages();
     void enterInKeywordSearches();
+    void searchFieldChosenOnOpening_data();
+    void searchFieldChosenOnOpening();
+    void tabReachesTheGridAndEnterTakesTheRow_data();
+    void tabReachesTheGridAndEnterTakesTheRow();
     void initialListsHoldOnlyUsableRows_data();
     void initialListsHoldOnlyUsableRows();
     void classNodeListsSubtree_data();
@@ -451,6 +455,10 @@ void TstPickers::search_data()
     QTest::newRow("product unit")
         << Kind::Sp << QStringLiteral("单位") << QStringLiteral("瓶") << QStringList{"SP-A-001", "SP-A1-002", "SP-A11-003"};
     QTest::newRow("only a disabled product matches") << Kind::Sp << code << QStringLiteral("B-006") << QStringList{};
+    QTest::newRow("product barcode, disabled left out")
+        << Kind::Sp << QStringLiteral("条码") << kSharedSn << QStringList{"SP-A11-003", "SP-B-005"};
+    QTest::newRow("product barcode, part of it")
+        << Kind::Sp << QStringLiteral("条码") << QStringLiteral("690000000000") << QStringList{"SP-A-001", "SP-A1-002"};
 
     QTest::newRow("partner code percent")
         << Kind::Cus << QStringLiteral("往来单位简码") << QStringLiteral("%") << QStringList{"K%1"};
@@ -518,10 +526,9 @@ void TstPickers::searchMessages()
         const QStringList before = listed(d);
         QVERIFY(!before.isEmpty());
         auto *field = child<QComboBox>(d, QStringLiteral("cbbField"));
-        QCOMPARE(field->currentIndex(), -1); // nothing is chosen when the window opens
         QVERIFY(!field->isEditable());
-        if (!caption.isEmpty())
-            field->setCurrentIndex(field->findText(caption));
+        // The window opens with the first field chosen; the program may still leave none.
+        field->setCurrentIndex(caption.isEmpty() ? -1 : field->findText(caption));
         auto *key = child<QLineEdit>(d, keyEditName(kind));
         key->setText(keyword);
         d->grid()->setFocus();
@@ -559,6 +566,125 @@ void TstPickers::enterInKeywordSearches()
 }
 
 // --- what is listed ------------------------------------------------------------------------------
+
+void TstPickers::searchFieldChosenOnOpening_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("keyword"); // searched in the first field
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<QString>("otherField");
+    QTest::addColumn<QString>("otherKeyword");
+    QTest::addColumn<QStringList>("otherFound");
+    QTest::newRow("product") << Kind::Sp << "SP-B" << QStringList{"SP-B-005"} << "商品名称" << "橙汁"
+                             << QStringList{"SP-A11-003"};
+    QTest::newRow("partner") << Kind::Cus << "KH" << QStringList{"KH001"} << "往来单位名称" << "供应商"
+                             << QStringList{"GY001"};
+    QTest::newRow("employee") << Kind::Emp << "E0" << QStringList{"E01", "E03"} << "姓名" << "王"
+                              << QStringList{"E03"};
+}
+
+void TstPickers::searchFieldChosenOnOpening()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QString, keyword);
+    QFETCH(QStringList, found);
+    QFETCH(QString, otherField);
+    QFETCH(QString, otherKeyword);
+    QFETCH(QStringList, otherFound);
+
+    // Straight into the keyword and Enter: a field is chosen already.
+    const auto typeAndEnter = [&](PickerDialog *d, const QString &text) {
+        auto *key = child<QLineEdit>(d, keyEditName(kind));
+        key->setFocus();
+        key->setText(text);
+        QTest::keyClick(key, Qt::Key_Return);
+    };
+    // Twice, as a bill opens a new picker each time.
+    for (int opening = 0; opening < 2; ++opening) {
+        runPicker(kind, [&](PickerDialog *d) {
+            auto *field = child<QComboBox>(d, QStringLiteral("cbbField"));
+            QCOMPARE(field->currentIndex(), 0);
+            typeAndEnter(d, keyword);
+            QCOMPARE(sorted(listed(d)), found);
+        });
+    }
+    QCOMPARE(m_rec->count(), 0);
+
+    // The same window opened again keeps the field last chosen in it.
+    const auto reopened = [&](PickerDialog &d, const std::function<void()> &show) {
+        {
+            ModalDriver<PickerDialog> first([&](PickerDialog *p) {
+                auto *field = child<QComboBox>(p, QStringLiteral("cbbField"));
+                field->setCurrentIndex(field->findText(otherField));
+                typeAndEnter(p, otherKeyword);
+            });
+            show();
+            QVERIFY(first.ran());
+        }
+        ModalDriver<PickerDialog> second([&](PickerDialog *p) {
+            QCOMPARE(child<QComboBox>(p, QStringLiteral("cbbField"))->currentText(), otherField);
+            typeAndEnter(p, otherKeyword);
+            QCOMPARE(sorted(listed(p)), otherFound);
+        });
+        show();
+        QVERIFY(second.ran());
+    };
+    switch (kind) {
+    case Kind::Sp: {
+        TfrmSelectSp p;
+        reopened(p, [&] { p.ShowSpInfo(); });
+        break;
+    }
+    case Kind::Cus: {
+        TfrmSelectCustom p;
+        reopened(p, [&] { p.exec(); });
+        break;
+    }
+    case Kind::Emp: {
+        TfrmSelectEmp p;
+        reopened(p, [&] { p.exec(); });
+        break;
+    }
+    }
+    QCOMPARE(m_rec->count(), 0);
+}
+
+void TstPickers::tabReachesTheGridAndEnterTakesTheRow_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("expected"); // the second row's key, taken with Enter
+    QTest::newRow("product") << Kind::Sp << "SP%01";
+    QTest::newRow("partner") << Kind::Cus << "K%1)百分公司";
+    QTest::newRow("employee") << Kind::Emp << "张三";
+}
+
+void TstPickers::tabReachesTheGridAndEnterTakesTheRow()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QString, expected);
+    const QString result = runPicker(kind, [&](PickerDialog *d) {
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        auto *key = child<QLineEdit>(d, keyEditName(kind));
+        key->setFocus();
+        const auto inGrid = [d] { return d->focusWidget() == d->grid(); };
+        for (int i = 0; i < 12 && !inGrid(); ++i)
+            QTest::keyClick(d->windowHandle(), Qt::Key_Tab);
+        QVERIFY(inGrid());
+        // Tab goes on past the grid, and Shift+Tab comes back to it.
+        QTest::keyClick(d->windowHandle(), Qt::Key_Tab);
+        QVERIFY(!inGrid());
+        QTest::keyClick(d->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(inGrid());
+        // Down to the second row of the list as it is sorted, then Enter.
+        d->grid()->setCurrentIndex(d->model()->index(0, d->grid()->currentIndex().column()));
+        QTest::keyClick(d->windowHandle(), Qt::Key_Down);
+        QCOMPARE(d->grid()->currentIndex().row(), 1);
+        QTest::keyClick(d->windowHandle(), Qt::Key_Return);
+        QVERIFY(!d->isVisible());
+    });
+    QCOMPARE(result, expected);
+    QCOMPARE(m_rec->count(), 0);
+}
 
 void TstPickers::initialListsHoldOnlyUsableRows_data()
 {

@@ -14,6 +14,7 @@
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -61,6 +62,7 @@ private slots:
     void cleanup();
 
     void opensOnTheCurrentMonth();
+    void billCodeShowsWholeInALargeFont();
     void otherDaysOnRequest();
     void noEarlierSale();
     void takingAPrice_data();
@@ -182,8 +184,24 @@ void TstPickersPrice::opensOnTheCurrentMonth()
         widths << w.grid()->columnWidth(c);
     }
     QCOMPARE(titles, (QStringList{"单据编号", "业务日期", "经手人", "单价", "折扣", "折后价"}));
-    QCOMPARE(widths, (QList<int>{120, 80, 80, 70, 40, 70}));
+    // The code column is 120 wide at least, and as wide as a whole code needs.
+    QVERIFY(widths.takeFirst() >= 120);
+    QCOMPARE(widths, (QList<int>{80, 80, 70, 40, 70}));
     QCOMPARE(m_rec->count(), 0);
+}
+
+void TstPickersPrice::billCodeShowsWholeInALargeFont()
+{
+    const int oldSize = m_session->ctx().FontSize;
+    m_session->ctx().FontSize = 14;
+    TfrmQueryPrice w;
+    m_session->ctx().FontSize = oldSize;
+    w.setCondition(QStringLiteral("KH1"), QStringLiteral("SP1"));
+    const QFontMetrics fm(w.grid()->font());
+    const int margins = 2 * (w.grid()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w.grid()) + 1);
+    for (const QString &code : billCodes(&w))
+        QVERIFY2(w.grid()->columnWidth(0) >= fm.horizontalAdvance(code) + margins,
+                 qPrintable(QStringLiteral("%1 px for %2").arg(w.grid()->columnWidth(0)).arg(code)));
 }
 
 void TstPickersPrice::otherDaysOnRequest()

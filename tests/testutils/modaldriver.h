@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 
 /**
  * Runs `drive` on the next modal window of type T while its loop runs, then
- * rejects it if it is still open. The window may come up a few turns later,
+ * closes it (rejected) if it is still open. The window may come up a few turns later,
  * or after another modal window under it has gone; one that is not a T after
  * three seconds is closed, so a failed case never leaves a loop hanging. The
  * timer dies with the driver, so a window that never opened cannot be driven
@@ -34,8 +35,9 @@ public:
             }
             m_ran = true;
             drive(window);
+            // Closed by the test, not the user: no question about unsaved input.
             if (window->isVisible())
-                window->reject();
+                static_cast<QDialog *>(window)->done(QDialog::Rejected);
         });
         m_timer.start(0);
     }

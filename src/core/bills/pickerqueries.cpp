@@ -78,7 +78,7 @@ PickerSource makeProducts()
                        {QStringLiteral("SpCode")});
     s.shownRows = {QStringLiteral("SpState = :spState"), {{QStringLiteral("spState"), MasterState::InUse}}};
     s.searchFields = {field("SpCode", "商品编码"), field("SpName", "商品名称"), field("SpKg", "规格型号"),
-                      field("SpDw", "单位")};
+                      field("SpDw", "单位"), field("SpSn", "条码")};
     return s;
 }
 

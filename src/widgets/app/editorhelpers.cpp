@@ -1,11 +1,14 @@
 #include "editorhelpers.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStringList>
 #include <QTextEdit>
 
 void ClearEditors(QWidget *window)
@@ -46,4 +49,37 @@ void SetViewOnly(QWidget *window)
         for (QWidget *p = w; p && p != window; p = p->parentWidget())
             p->setEnabled(true);
     }
+}
+
+QStringList InputState(const QWidget *window)
+{
+    QStringList state;
+    if (!window)
+        return state;
+    const QList<QWidget *> children = window->findChildren<QWidget *>();
+    for (const QWidget *w : children) {
+        bool inView = false;
+        for (const QWidget *up = w->parentWidget(); up && up != window && !inView; up = up->parentWidget())
+            inView = qobject_cast<const QAbstractItemView *>(up) != nullptr;
+        if (inView)
+            continue;
+        const QString name = w->objectName() + u'=';
+        if (const auto *edit = qobject_cast<const QLineEdit *>(w)) {
+            const QWidget *owner = edit->parentWidget();
+            if (qobject_cast<const QAbstractSpinBox *>(owner) || qobject_cast<const QComboBox *>(owner))
+                continue;
+            state << name + edit->text();
+        } else if (const auto *combo = qobject_cast<const QComboBox *>(w)) {
+            state << name + combo->currentText();
+        } else if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(w)) {
+            state << name + spin->text();
+        } else if (const auto *button = qobject_cast<const QAbstractButton *>(w); button && button->isCheckable()) {
+            state << name + (button->isChecked() ? u'1' : u'0');
+        } else if (const auto *plain = qobject_cast<const QPlainTextEdit *>(w)) {
+            state << name + plain->toPlainText();
+        } else if (const auto *text = qobject_cast<const QTextEdit *>(w)) {
+            state << name + text->toPlainText();
+        }
+    }
+    return state;
 }

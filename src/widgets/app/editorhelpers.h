@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 class QWidget;
 
 /**
@@ -15,3 +17,12 @@ void ClearEditors(QWidget *window);
  * containers that hold them.
  */
 void SetViewOnly(QWidget *window);
+
+/**
+ * What the user can change in a window, as text: line edits, combo boxes,
+ * spin boxes and date editors, check and radio buttons, text edits, in the
+ * order they were made. Two states are equal when nothing was changed
+ * between them (or the changes were undone). In-place editors of item views
+ * are left to their views.
+ */
+QStringList InputState(const QWidget *window);

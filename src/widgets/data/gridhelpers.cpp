@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QStringEncoder>
+#include <QStyle>
 #include <QTableView>
 #include <algorithm>
 
@@ -200,4 +201,19 @@ void GetDBGridCol(const QString &appPath, const QString &AFileName, QTableView *
         if (from != rank)
             header->moveSection(from, rank);
     }
+}
+
+void WidenColumnToFit(QTableView *grid, int column, const QString &sample)
+{
+    if (!grid || !grid->model() || column < 0 || column >= grid->model()->columnCount())
+        return;
+    const QAbstractItemView *view = grid;
+    int need = std::max(view->sizeHintForColumn(column), grid->horizontalHeader()->sectionSizeHint(column));
+    if (!sample.isEmpty()) {
+        // The item view's text margins on either side, and the grid line.
+        const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+        need = std::max(need, grid->fontMetrics().horizontalAdvance(sample) + 2 * margin + 1);
+    }
+    if (grid->columnWidth(column) < need)
+        grid->setColumnWidth(column, need);
 }

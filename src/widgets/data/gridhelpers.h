@@ -36,6 +36,13 @@ bool ExportGridToXls(QTableView *grid, const QString &fileName);
 void FitFieldWidths(QTableView *grid);
 
 /**
+ * Widens a column, never narrows it, so that it shows whole its title, the
+ * rows in view and `sample` (a value the column may hold, for a list still
+ * empty or scrolled).
+ */
+void WidenColumnToFit(QTableView *grid, int column, const QString &sample = {});
+
+/**
  * The name a column is saved under: the model's field name (horizontal
  * header data, Qt::UserRole) when it gives one, else the column title.
  */

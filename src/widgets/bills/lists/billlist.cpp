@@ -2,6 +2,7 @@
 
 #include "app/messagebox.h"
 #include "app/session.h"
+#include "bills/billevents.h"
 #include "bills/receiptstore.h"
 #include "bills/salesbillstore.h"
 #include "data/sqllistmodel.h"
@@ -81,6 +82,8 @@ TfrmBillList::TfrmBillList(BillKind kind, const QString &headerSet, const QStrin
             AfterScroll();
     });
     connect(headers, &QAbstractItemModel::dataChanged, this, &TfrmBillList::headersChanged);
+    if (kind != BillKind::Receipt)
+        connect(&BillEvents::instance(), &BillEvents::billsSettled, this, &TfrmBillList::billsSettled);
 }
 
 int TfrmBillList::currentRow() const
@@ -374,8 +377,11 @@ void TfrmBillList::ConfirRecord()
                 SalesBillStore(db, m_kind).approve(code, user);
         },
         ApproveFailed, {BillMessages::AlreadyApproved});
-    if (approved)
-        ShowInfoBox(m_texts.approved);
+    if (!approved)
+        return;
+    if (m_kind == BillKind::Receipt)
+        BillEvents::receiptApplied(code);
+    ShowInfoBox(m_texts.approved);
 }
 
 void TfrmBillList::CancelRecord()
@@ -415,6 +421,26 @@ void TfrmBillList::CancelRecord()
                 SalesBillStore(db, m_kind).unapprove(code, user);
         },
         UnapproveFailed, {BillMessages::AlreadyUnapproved, BillMessages::ReceivedCannotUnapprove});
-    if (unapproved)
-        ShowInfoBox(m_texts.unapproved);
+    if (!unapproved)
+        return;
+    if (m_kind == BillKind::Receipt)
+        BillEvents::receiptApplied(code);
+    ShowInfoBox(m_texts.unapproved);
+}
+
+void TfrmBillList::billsSettled(const QStringList &codes)
+{
+    // Only the rows this list shows: a bill it does not hold stays for its next search.
+    SqlListModel *headers = mainDataSet();
+    if (!headers->query().isValid())
+        return;
+    for (const QString &code : codes) {
+        const QVariantList key{code};
+        for (int r = 0; r < headers->rowCount(); ++r) {
+            if (headers->rowKey(r) == key) {
+                refreshCurrentRow(key);
+                break;
+            }
+        }
+    }
 }

@@ -14,7 +14,9 @@ class SqlListModel;
  * line grid that follows the current bill (shipment and return lists), the
  * checks before a bill window opens, deletion, approval and unapproval
  * through the kind's store, and the row refresh afterwards (the list is not
- * read again).
+ * read again). The shipment and return lists also read again the rows of
+ * bills whose received money a receipt's approval or unapproval changed,
+ * wherever it was done.
  *
  * A concrete list names itself, opens its bill window and prints.
  */
@@ -91,6 +93,8 @@ private:
      */
     bool changeCurrent(const std::function<void()> &change, const QString &failPrefix, const QStringList &refusals);
     void refreshCurrentRow(const QVariantList &key);
+    /** A receipt approved or unapproved elsewhere changed these bills: their rows are read again. */
+    void billsSettled(const QStringList &codes);
     void setupLineGrid();
     void currentRowChanged();
     void headersReset();

@@ -56,7 +56,8 @@ PickerDialog::PickerDialog(const Setup &setup, QWidget *parent)
     m_field->setEditable(false);
     for (const TFieldObj &f : m_source->searchFields)
         m_field->addItem(f.FChName);
-    m_field->setCurrentIndex(-1);
+    // A keyword typed and Enter searches at once, in the first field unless another is chosen.
+    m_field->setCurrentIndex(0);
     m_field->setMinimumContentsLength(8);
 
     auto *keyLabel = new QLabel(QStringLiteral("关键字"));

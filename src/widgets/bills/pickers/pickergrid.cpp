@@ -8,6 +8,8 @@ PickerGrid::PickerGrid(QWidget *parent)
     setFooterVisible(false);
     setEmptyText({});
     setOddRowColor(QColor(242, 242, 242));
+    // Rows are chosen, not cells: Tab goes on to the next control.
+    setTabKeyNavigation(false);
 }
 
 void PickerGrid::mouseDoubleClickEvent(QMouseEvent *event)

@@ -5,7 +5,7 @@
 /**
  * The result grid of the pickers: the list grid without a footer until one
  * is asked for and without a text over an empty list until one is set, that
- * also reports a double click on the rows area.
+ * also reports a double click on the rows area. Tab leaves it.
  */
 class PickerGrid : public ListGrid
 {

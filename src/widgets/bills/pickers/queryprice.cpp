@@ -5,6 +5,7 @@
 #include "app/messagebox.h"
 #include "app/session.h"
 #include "bills/pickerqueries.h"
+#include "data/gridhelpers.h"
 #include "data/sqllistmodel.h"
 #include "pickergrid.h"
 
@@ -109,6 +110,9 @@ void TfrmQueryPrice::runQuery()
             else if (c < int(std::size(widths)))
                 m_grid->setColumnWidth(c, widths[c]);
         }
+        // A larger font still shows a whole bill code: "No." + day + "-" + five digits.
+        WidenColumnToFit(m_grid, 0,
+                         QStringLiteral("No.%1-00000").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
     }
     if (m_model->rowCount() > 0)
         m_grid->setCurrentIndex(m_model->index(0, 0));

@@ -1,5 +1,6 @@
 #include "basebillinput.h"
 
+#include "app/editorhelpers.h"
 #include "app/error.h"
 #include "app/messagebox.h"
 #include "app/session.h"
@@ -219,6 +220,7 @@ void TfrmBaseBillInput::AddRecord()
         ShowErrorBox(BillWindowMessages::NewBillFailed);
         return;
     }
+    markClean();
     exec();
 }
 
@@ -229,6 +231,7 @@ void TfrmBaseBillInput::EditRecord(const QString &ABillCode)
     if (!loadBill(ABillCode))
         return;
     m_storedCode = edtCode->text().trimmed();
+    markClean();
     exec();
 }
 
@@ -276,6 +279,7 @@ void TfrmBaseBillInput::btnAddClick()
     setButtonEnabled(btnAdd, false);
     setButtonEnabled(btnSave, true);
     setButtonEnabled(btnSh, true);
+    markClean();
 }
 
 void TfrmBaseBillInput::btnSaveClick()
@@ -296,6 +300,7 @@ void TfrmBaseBillInput::btnSaveClick()
     if (FOpt == otAdd)
         setButtonEnabled(btnAdd, true);
     FifSave = true;
+    markClean();
     // The grid now mirrors stored lines by their numbers: renumbering it would aim deletions at other lines.
     mmClean->setEnabled(false);
     ShowInfoBox(BillWindowMessages::SavedDraft);
@@ -404,6 +409,8 @@ bool TfrmBaseBillInput::DeleteDetailInfo(int row)
         });
         if (!deleted)
             return false;
+        // Gone from the store as well: closing now loses nothing of it.
+        m_cleanLines.remove(sh);
         refreshListRow(code);
     }
     if (strGrid->rowCount() > 1)
@@ -503,39 +510,40 @@ int TfrmBaseBillInput::FillSpToGrid(const ZlSpInfo &sp, const QString &AstrBillT
     return row;
 }
 
-void TfrmBaseBillInput::FillSpToGrid_SN(const QString &AstrSpSN, const QString &AstrBillType)
+int TfrmBaseBillInput::FillSpToGrid_SN(const QString &AstrSpSN, const QString &AstrBillType)
 {
     const QString barcode = AstrSpSN.trimmed();
     if (barcode.isEmpty())
-        return;
+        return -1;
     TfrmSelectSp::BarcodePick pick;
     try {
         pick = TfrmSelectSp::pickByBarcode(barcode, this);
     } catch (const SalesError &e) {
         ShowErrorBox(e.message());
-        return;
+        return -1;
     }
     if (pick.matches == 0) {
         ShowWarnBox(BillWindowMessages::BarcodeNotFound);
         edtSn->setFocus();
         edtSn->selectAll();
-        return;
+        return -1;
     }
     if (!pick.product)
-        return;
+        return -1;
     const ZlSpInfo &sp = *pick.product;
     if (const int row = strGrid->findRow(1, sp.SpCode); row >= 0) {
         const Money qty = Money::parse(strGrid->text(row, 5)).value_or(Money()) + Money::fromInt(1);
         strGrid->setText(row, 5, qty.toPlainString());
-        return;
+        return row;
     }
     if (AstrBillType.trimmed().toUpper() != QLatin1String("SX"))
-        return;
+        return -1;
     // A full grid grows by a row: a scan never replaces a line.
     int row = strGrid->firstBlankRow(1);
     if (row < 0)
         row = strGrid->appendRow();
     fillProductRow(row, sp);
+    return row;
 }
 
 // --- helpers ---------------------------------------------------------------------------------------
@@ -628,6 +636,25 @@ QToolButton *TfrmBaseBillInput::makePickButton(const QString &name)
     b->setText(QStringLiteral("..."));
     b->setFocusPolicy(Qt::NoFocus);
     return b;
+}
+
+QStringList TfrmBaseBillInput::headerState() const
+{
+    QStringList state;
+    for (const QWidget *row : {pnlDate, pnlPartner, pnlContact, pnlLogistics, pnlRemark})
+        state << InputState(row);
+    return state;
+}
+
+void TfrmBaseBillInput::markClean()
+{
+    m_cleanHeader = headerState();
+    m_cleanLines = strGrid->inputState();
+}
+
+bool TfrmBaseBillInput::hasUnsavedInput() const
+{
+    return FOpt != otView && (strGrid->inputState() != m_cleanLines || headerState() != m_cleanHeader);
 }
 
 bool TfrmBaseBillInput::FormKeyPress(QKeyEvent *)

@@ -3,6 +3,7 @@
 #include "bills/billtypes.h"
 #include "masterdata/editframe/baseinfoinput.h"
 
+#include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <functional>
@@ -37,6 +38,7 @@ inline const QString DuplicateLine = QStringLiteral("表格中已存在相同的
 inline const QString PrintNotFound = QStringLiteral("不能执行打印，系统找不到该单据，请保存本单据再执行打印。");
 inline const QString PrintFailed = QStringLiteral("打印出错,读取系统表失败，错误信息：");
 inline const QString NewBillFailed = QStringLiteral("新建单据失败。原因：生成单据出错。");
+inline const QString UnsavedClose = QStringLiteral("单据尚未保存，确定要关闭吗？");
 }
 
 /**
@@ -59,6 +61,11 @@ inline const QString NewBillFailed = QStringLiteral("新建单据失败。原因
  * Approval is refused until a save succeeded in the window (`FifSave`).
  * Deleting a row of a stored bill deletes its stored line at once, with the
  * header's totals rewritten from the lines left, in one transaction.
+ *
+ * Closing (Esc, "关闭", the window frame) asks first while the header or
+ * the lines differ from what the window showed when it was filled (a new
+ * bill, an opened one, "开单") or last saved; a bill opened for reading
+ * never asks.
  */
 class TfrmBaseBillInput : public TfrmBaseInput
 {
@@ -126,8 +133,11 @@ protected:
      * store refused; the reason has been shown.
      */
     bool DeleteDetailInfo(int row);
-    /** The product with the scanned bar code into the grid (see the class comment of the sales bills). */
-    void FillSpToGrid_SN(const QString &AstrSpSN, const QString &AstrBillType);
+    /**
+     * The product with the scanned bar code into the grid (see the class
+     * comment of the sales bills). Returns the row it went to, or -1.
+     */
+    int FillSpToGrid_SN(const QString &AstrSpSN, const QString &AstrBillType);
     /** Writes a product into a row: code, name, model, unit, quantity 1, prices, discount 1, note. */
     void fillProductRow(int row, const ZlSpInfo &sp);
 
@@ -162,6 +172,10 @@ protected:
 
     bool FormKeyPress(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool hasUnsavedInput() const override;
+    QString unsavedQuestion() const override { return BillWindowMessages::UnsavedClose; }
+    /** The header and lines as they are now hold nothing to lose. */
+    void markClean();
 
     /** The rows above the grid, from the top (see the layout of the concrete bills). */
     QWidget *pnlOptions = nullptr;
@@ -227,8 +241,14 @@ private:
     /** Tab order by rows from the top, and the first partner field focused. */
     void orderTabs();
 
+    /** The header fields, as InputState reads them. */
+    QStringList headerState() const;
+
     BillKind m_kind;
     QPointer<SqlListModel> m_list;
+    /** What the window showed when it was filled or last saved. */
+    QStringList m_cleanHeader;
+    QMap<int, QStringList> m_cleanLines;
     bool m_shown = false;
     /** The bottom buttons the operator's rights deny. */
     QSet<QWidget *> m_denied;

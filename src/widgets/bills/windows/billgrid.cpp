@@ -61,8 +61,9 @@ public:
     {
         if (!index.isValid())
             return Qt::NoItemFlags;
+        // The line number is no cell to stand on: Tab, the arrows and the mouse pass it by.
         if (index.column() == 0)
-            return Qt::ItemIsEnabled;
+            return Qt::NoItemFlags;
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         if (columns.at(index.column()).editable)
             f |= Qt::ItemIsEditable;
@@ -382,6 +383,21 @@ void BillGrid::removeRowAt(int row)
     m_model->remove(row);
 }
 
+QMap<int, QStringList> BillGrid::inputState() const
+{
+    QMap<int, QStringList> state;
+    for (int r = 0; r < rowCount(); ++r) {
+        if (isRowEmpty(r))
+            continue;
+        QStringList cells;
+        for (int c = 1; c < columnCount(); ++c)
+            if (!m_model->columns.at(c).derived)
+                cells << text(r, c);
+        state.insert(lineNumber(r), cells);
+    }
+    return state;
+}
+
 int BillGrid::findRow(int column, const QString &value) const
 {
     const QString v = value.trimmed();
@@ -447,6 +463,18 @@ void BillGrid::goToCell(int row, int column)
         Q_EMIT cellSelected(row, column);
 }
 
+void BillGrid::markCell(int row, int column)
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return;
+    closeOpenEditor();
+    const EditTriggers triggers = editTriggers();
+    setEditTriggers(triggers & ~CurrentChanged);
+    setCurrentIndex(m_model->index(row, column));
+    setEditTriggers(triggers);
+    scrollTo(currentIndex());
+}
+
 QRect BillGrid::cellRect(int row, int column) const
 {
     return visualRect(m_model->index(row, column));
@@ -485,6 +513,11 @@ void BillGrid::focusInEvent(QFocusEvent *event)
     if (tabbed && !currentIndex().isValid() && rowCount() > 0 && columnCount() > 1)
         setCurrentIndex(m_model->index(0, 1));
     QTableView::focusInEvent(event);
+    // An editor still open on the current cell keeps the keys: the item view would swallow the first one
+    // to focus it. This happens when the grid is given the focus while its window waits to be active again,
+    // as after a picker closed.
+    if (QLineEdit *editor = inPlaceEditor())
+        editor->setFocus(event->reason());
 }
 
 void BillGrid::leaveGrid(bool forward)

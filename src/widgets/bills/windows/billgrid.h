@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QTableView>
 
@@ -15,6 +16,8 @@ struct BillGridColumn
     bool editable = false;
     /** Holds numbers: right-aligned; typed characters limited to digits, "-" and "."; editing keys pass. */
     bool numeric = false;
+    /** Written by the bill's recomputation from the other cells, whatever was typed into it. */
+    bool derived = false;
 };
 
 /**
@@ -64,6 +67,12 @@ public:
     /** Removes the row; the rows below move up with their numbers. */
     void removeRowAt(int row);
 
+    /**
+     * What the user has put into the grid: for each line number whose row is
+     * not blank, the row's cells after column 0, derived columns left out.
+     */
+    QMap<int, QStringList> inputState() const;
+
     /** The first row whose trimmed cell equals `value` trimmed; -1 when none (or `value` is blank). */
     int findRow(int column, const QString &value) const;
     /** The first row whose cell in `column` is blank; -1 when none. */
@@ -80,6 +89,8 @@ public:
     int currentColumn() const;
     /** Makes the cell current (its editor opens when the column is editable) and takes the focus. */
     void goToCell(int row, int column);
+    /** Makes the cell current without opening its editor or taking the focus: the grid starts there when it gets the keys. */
+    void markCell(int row, int column);
     /** The cell's rectangle in the viewport. */
     QRect cellRect(int row, int column) const;
 

@@ -150,8 +150,8 @@ void TfrmSalesBillInput::InitGrid()
         {QStringLiteral("数量"), 59, true, true},
         {QStringLiteral("单价"), 62, true, true},
         {QStringLiteral("折扣"), 54, true, true},
-        {QStringLiteral("折后价"), 83, true, true},
-        {QStringLiteral("金额"), 80, false, true},
+        {QStringLiteral("折后价"), 83, true, true, true},
+        {QStringLiteral("金额"), 80, false, true, true},
         {QStringLiteral("备注"), 98, true, false},
     });
     strGrid->resetRows(BillGrid::DefaultRows);
@@ -450,8 +450,11 @@ void TfrmSalesBillInput::barcodeEntered()
 {
     if (edtSn->text().trimmed().isEmpty() || edtSn->isReadOnly())
         return;
-    FillSpToGrid_SN(edtSn->text(), QStringLiteral("SX"));
+    const int row = FillSpToGrid_SN(edtSn->text(), QStringLiteral("SX"));
     Recompute();
+    // The keys stay here for the next scan; the grid waits on the scanned line's quantity (Shift+Tab).
+    if (row >= 0)
+        strGrid->markCell(row, ColQty);
     edtSn->setFocus();
     edtSn->selectAll();
 }

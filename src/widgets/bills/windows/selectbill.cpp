@@ -7,7 +7,9 @@
 #include "bills/pickers/pickergrid.h"
 #include "bills/receiptstore.h"
 #include "data/gridhelpers.h"
+#include "data/gridlayout.h"
 
+#include <QDate>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -87,7 +89,7 @@ TfrmSelectBill::TfrmSelectBill(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(m_grid, 1);
-    resize(860, 420);
+    resize(960, 420);
 
     connect(take, &QPushButton::clicked, this, &TfrmSelectBill::choose);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
@@ -115,7 +117,19 @@ void TfrmSelectBill::showEvent(QShowEvent *event)
         return;
     m_loaded = true;
     load();
-    GetDBGridCol(Session::ctx().AppPath, LayoutName, m_grid);
+    const QString home = Session::ctx().AppPath;
+    const bool saved = loadGridLayout(home, LayoutName).has_value();
+    GetDBGridCol(home, LayoutName, m_grid);
+    // Without a layout of the user's own, every column takes what it shows, so the amounts are in view.
+    if (!saved)
+        m_grid->resizeColumnsToContents();
+    // Codes and amounts are read whole, whatever layout was saved: "No." + day + "-" + five digits.
+    const QString anyCode = QStringLiteral("No.%1-00000").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    WidenColumnToFit(m_grid, 0, anyCode);
+    for (int c : {1, 6, 7, 8})
+        WidenColumnToFit(m_grid, c);
+    // The list has the keys: arrows move, Enter takes the bill.
+    m_grid->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmSelectBill::load()

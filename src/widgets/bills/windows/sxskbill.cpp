@@ -6,6 +6,7 @@
 #include "app/session.h"
 #include "billgrid.h"
 #include "bills/billcalc.h"
+#include "bills/billevents.h"
 #include "bills/billmessages.h"
 #include "bills/receiptstore.h"
 #include "reports/printentry.h"
@@ -244,6 +245,7 @@ bool TfrmSXSKBill::AuditBill()
     setButtonEnabled(btnSh, false);
     setButtonEnabled(btnSave, false);
     refreshListRow(m_storedCode);
+    BillEvents::receiptApplied(m_storedCode);
     return true;
 }
 

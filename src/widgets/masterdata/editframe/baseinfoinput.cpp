@@ -13,7 +13,10 @@
 TfrmBaseBaseInfoInput::TfrmBaseBaseInfoInput(QWidget *parent, SqlListModel *list)
     : TfrmBaseInput(parent), m_list(list)
 {
-    connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
+    connect(btnAdd, &QPushButton::clicked, this, [this] {
+        btnAddClick();
+        markClean();
+    });
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
 }
 
@@ -65,6 +68,7 @@ void TfrmBaseBaseInfoInput::btnSaveClick()
             if (SaveNewRecord()) {
                 ShowInfoBox(EditorMessages::SavedNext);
                 btnAddClick();
+                markClean();
             }
         } else if (SaveEditedRecord()) {
             ShowInfoBox(EditorMessages::SavedClose);
@@ -96,7 +100,18 @@ void TfrmBaseBaseInfoInput::keepOnClear(QLineEdit *edit)
 void TfrmBaseBaseInfoInput::showModal(QWidget *focus)
 {
     m_initialFocus = (focus && !focus->isHidden() && focus->isEnabled()) ? focus : nullptr;
+    markClean();
     exec();
+}
+
+void TfrmBaseBaseInfoInput::markClean()
+{
+    m_cleanState = InputState(this);
+}
+
+bool TfrmBaseBaseInfoInput::hasUnsavedInput() const
+{
+    return FOpt != otView && m_cleanState && InputState(this) != *m_cleanState;
 }
 
 void TfrmBaseBaseInfoInput::showEvent(QShowEvent *event)

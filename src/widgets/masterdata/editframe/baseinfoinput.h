@@ -3,7 +3,9 @@
 #include "baseinput.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <functional>
+#include <optional>
 
 class SqlListModel;
 
@@ -21,6 +23,7 @@ inline const QString AddFailed = QStringLiteral("保存失败，错误信息："
 inline const QString EditFailed = QStringLiteral("修改失败，错误信息：");
 inline const QString NotEditing = QStringLiteral("保存失败，不是新增或修改状态。");
 inline const QString WriteFailed = QStringLiteral("提示：");
+inline const QString UnsavedClose = QStringLiteral("资料尚未保存，确定要关闭吗？");
 }
 
 /**
@@ -31,6 +34,10 @@ inline const QString WriteFailed = QStringLiteral("提示：");
  * New mode may save any number of records in a row: each successful save
  * clears the dialog for the next. Change mode closes after one successful
  * save. View mode never writes.
+ *
+ * Closing by the user asks first when a field differs from what the dialog
+ * showed when it opened (with its defaults or the loaded record) or after
+ * its last save; a dialog not shown through showModal never asks.
  */
 class TfrmBaseBaseInfoInput : public TfrmBaseInput
 {
@@ -89,11 +96,17 @@ protected:
     bool refuse(const QString &message, QWidget *field);
 
     void showEvent(QShowEvent *event) override;
+    bool hasUnsavedInput() const override;
+    QString unsavedQuestion() const override { return EditorMessages::UnsavedClose; }
+    /** The fields as they are now hold nothing to lose. */
+    void markClean();
 
     TOpType FOpt = otAdd;
 
 private:
     QPointer<SqlListModel> m_list;
+    /** The fields when the dialog was filled or last saved; empty until showModal. */
+    std::optional<QStringList> m_cleanState;
     QList<QPointer<QLineEdit>> m_keepOnClear;
     QPointer<QWidget> m_initialFocus;
 };

@@ -1,5 +1,6 @@
 #include "baseinput.h"
 
+#include "app/messagebox.h"
 #include "app/session.h"
 
 #include <QAbstractSpinBox>
@@ -122,4 +123,11 @@ void TfrmBaseInput::applyImeName()
             w->setProperty(ImeNameProperty, ime);
         }
     }
+}
+
+void TfrmBaseInput::reject()
+{
+    if (isVisible() && hasUnsavedInput() && !AskYesNo(unsavedQuestion()))
+        return;
+    TfrmBase::reject();
 }

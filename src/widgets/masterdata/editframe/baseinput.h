@@ -18,6 +18,10 @@ class QPushButton;
  * "新增(&A)" disabled and hands the edits the input method of the context. A
  * dialog opened from another one finds the layer in place and does none of
  * this: one layer for the whole stack, gone with the dialog that made it.
+ *
+ * Esc, "关闭" and the window frame all end in reject(): while the dialog
+ * holds input that closing would drop, it asks first, and No keeps it open
+ * as it was. The program itself closes a dialog with done() or accept().
  */
 class TfrmBaseInput : public TfrmBase
 {
@@ -30,6 +34,9 @@ public:
     bool ownsLayer() const { return frmLayer.ownsLayer(); }
     /** True when a layer was already up at creation: this dialog was opened from another one. */
     bool isNested() const { return m_nested; }
+
+    /** Asks before unsaved input is dropped (see the class comment); No keeps the dialog. */
+    void reject() override;
 
     /** Background of these dialogs. */
     static QColor backgroundColor();
@@ -47,6 +54,11 @@ protected:
     QLabel *makeLabel(const QString &caption, bool required = false);
 
     void showEvent(QShowEvent *event) override;
+
+    /** Input that closing now would drop: typed since the dialog was filled or last saved. None here. */
+    virtual bool hasUnsavedInput() const { return false; }
+    /** The question asked before such input is dropped. */
+    virtual QString unsavedQuestion() const = 0;
 
     QLabel *lblCode = nullptr;
     QLineEdit *edtCode = nullptr;

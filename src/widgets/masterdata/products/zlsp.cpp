@@ -149,4 +149,6 @@ void TfrmZlSp::FillFieldList()
     AddField(QStringLiteral("规格型号"), QStringLiteral("SpKg"));
     AddField(QStringLiteral("单位"), QStringLiteral("SpDW"));
     AddField(QStringLiteral("状态"), QStringLiteral("SpState"));
+    // A product in hand is found by the barcode on it.
+    AddField(QStringLiteral("条形码"), QStringLiteral("SpSn"));
 }
