@@ -1,4 +1,5 @@
 #include "app/session.h"
+#include "app/windowfit.h"
 #include "bills/billmessages.h"
 #include "bills/billwindowsupport.h"
 #include "bills/pickers/pickergrid.h"
@@ -318,8 +319,12 @@ void TstBillWindowsReceipt::openBillPickerFromTheKeyboard()
         // A code of any day, also in an empty list.
         QVERIFY(p->grid()->columnWidth(0) >= fm.horizontalAdvance(QStringLiteral("No.20240315-00001")) + margins);
         // Without a layout of the user's own, the open amount is in view without scrolling.
-        if (!narrowLayout)
+        // On a screen narrower than the list the window takes the whole free width instead.
+        const int room = WindowFit::fitting(p, QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)).width();
+        if (!narrowLayout && p->width() < room)
             QVERIFY(p->grid()->columnViewportPosition(8) + p->grid()->columnWidth(8) <= p->grid()->viewport()->width());
+        else if (!narrowLayout)
+            QCOMPARE(p->width(), room);
         QTest::keyClick(p->windowHandle(), Qt::Key_Return);
     });
     taken = TfrmSelectBill::pick(code);
