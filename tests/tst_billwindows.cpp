@@ -36,6 +36,16 @@ using namespace BillWindowTest;
 
 namespace {
 
+/** A new window of the bill kind "shipment", "return" or "receipt". */
+std::unique_ptr<TfrmBaseBillInput> newBillWindow(const QString &kind)
+{
+    if (kind == QLatin1String("shipment"))
+        return std::make_unique<TfrmSXCHBill>();
+    if (kind == QLatin1String("return"))
+        return std::make_unique<TfrmSHTHBill>();
+    return std::make_unique<TfrmSXSKBill>();
+}
+
 const QString kOper = QStringLiteral("超级管理员");
 const QString kCustomer = QStringLiteral("KH001)华达贸易");
 const QString kSnCola = QStringLiteral("6900000000011");
@@ -1169,13 +1179,7 @@ void TstBillWindows::tabFollowsTheRows()
 {
     QFETCH(QString, window);
     QFETCH(QStringList, stops);
-    std::unique_ptr<TfrmBaseBillInput> w;
-    if (window == QLatin1String("shipment"))
-        w = std::make_unique<TfrmSXCHBill>();
-    else if (window == QLatin1String("return"))
-        w = std::make_unique<TfrmSHTHBill>();
-    else
-        w = std::make_unique<TfrmSXSKBill>();
+    const std::unique_ptr<TfrmBaseBillInput> w = newBillWindow(window);
     QVERIFY(withWindow(*w, [&] { w->AddRecord(); }, [&] {
         // Focus events go to the active window only.
         w->activateWindow();
@@ -1225,13 +1229,7 @@ void TstBillWindows::tabInTheGridSkipsTheLineNumber()
 {
     QFETCH(QString, window);
     QFETCH(int, lastColumn);
-    std::unique_ptr<TfrmBaseBillInput> w;
-    if (window == QLatin1String("shipment"))
-        w = std::make_unique<TfrmSXCHBill>();
-    else if (window == QLatin1String("return"))
-        w = std::make_unique<TfrmSHTHBill>();
-    else
-        w = std::make_unique<TfrmSXSKBill>();
+    const std::unique_ptr<TfrmBaseBillInput> w = newBillWindow(window);
     QVERIFY(withWindow(*w, [&] { w->AddRecord(); }, [&] {
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
@@ -1435,13 +1433,7 @@ void TstBillWindows::emptyMasterDataAsksToAddOne()
             addProducts();
     });
 
-    std::unique_ptr<TfrmBaseBillInput> w;
-    if (window == QLatin1String("shipment"))
-        w = std::make_unique<TfrmSXCHBill>();
-    else if (window == QLatin1String("return"))
-        w = std::make_unique<TfrmSHTHBill>();
-    else
-        w = std::make_unique<TfrmSXSKBill>();
+    const std::unique_ptr<TfrmBaseBillInput> w = newBillWindow(window);
     QVERIFY(withWindow(*w, [&] { w->AddRecord(); }, [&] {
         QLineEdit *edit = field.isEmpty() ? nullptr : child<QLineEdit>(w.get(), field);
         if (edit)
