@@ -111,12 +111,7 @@ void TstBillWindowsReceipt::initTestCase()
     sp.SpClass = ProductClassStore(db()).addChild(0, QStringLiteral("饮料"), kOper);
     ProductStore(db()).insert(sp, kOper);
 
-    ZlEmployee e;
-    e.EmpCode = QStringLiteral("E01");
-    e.EmpName = QStringLiteral("张三");
-    e.EmpInDate = QDate(2020, 1, 1);
-    EmployeeStore(db()).insert(e, kOper);
-    m_session->ctx().DefaultEmp = QStringLiteral("张三");
+    m_session->addDefaultHandler();
 }
 
 void TstBillWindowsReceipt::cleanupTestCase()

@@ -163,12 +163,7 @@ void TstCloseQuestion::initTestCase()
     c.CusName = QStringLiteral("华达贸易");
     CustomerStore(db()).insert(c, kOper);
 
-    ZlEmployee e;
-    e.EmpCode = QStringLiteral("E01");
-    e.EmpName = QStringLiteral("张三");
-    e.EmpInDate = QDate(2020, 1, 1);
-    EmployeeStore(db()).insert(e, kOper);
-    m_session->ctx().DefaultEmp = QStringLiteral("张三");
+    m_session->addDefaultHandler();
 
     for (QString *bill : {&m_openBill, &m_otherOpenBill}) {
         *bill = stored(QStringLiteral("shipment"));

@@ -3,10 +3,8 @@
 
 #include "app/appcontext.h"
 #include "app/error.h"
-#include "app/programhome.h"
 #include "app/startup.h"
 #include "bills/accountcheck.h"
-#include "data/accountsetfactory.h"
 #include "data/homesetup.h"
 #include "data/datamodule.h"
 #include "masterdata/demodata.h"

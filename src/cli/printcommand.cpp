@@ -3,15 +3,11 @@
 
 #include "app/appcontext.h"
 #include "app/error.h"
-#include "app/programhome.h"
-#include "app/startup.h"
-#include "data/accountsetfactory.h"
 #include "data/datamodule.h"
 #include "reports/printdata.h"
 #include "reports/printjob.h"
 #include "reports/printkind.h"
 #include "reports/reportpainter.h"
-#include "reports/reporttemplates.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,6 +4,7 @@
 #include "app/programhome.h"
 #include "app/session.h"
 #include "data/accountsetfactory.h"
+#include "masterdata/employeestore.h"
 
 #include <QtTest>
 
@@ -46,4 +47,14 @@ void TestSession::setUser(const QString &code, const QString &name, const QStrin
     m_ctx.UserCode = code;
     m_ctx.UserName = name;
     m_ctx.UserPassWord = password;
+}
+
+void TestSession::addDefaultHandler()
+{
+    ZlEmployee e;
+    e.EmpCode = QStringLiteral("E01");
+    e.EmpName = QStringLiteral("张三");
+    e.EmpInDate = QDate(2020, 1, 1);
+    EmployeeStore(db()).insert(e, QStringLiteral("超级管理员"));
+    m_ctx.DefaultEmp = e.EmpName;
 }

@@ -24,6 +24,8 @@ public:
     const Database &db() { return m_dm->ADOCon(); }
     /** Logs in as this user (context fields only). */
     void setUser(const QString &code, const QString &name, const QString &password = {});
+    /** Stores employee E01 张三 and makes him this computer's default handler. */
+    void addDefaultHandler();
     /** Opens the account set again on the engine under test after a case closed the connection. */
     void reconnect();
 

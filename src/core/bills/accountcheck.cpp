@@ -32,11 +32,8 @@ void forEachRow(const Database &db, const QString &sql, const QVariantMap &param
     QSqlQuery q = db.run(sql, params);
     while (q.next())
         row(q);
-    const QSqlError e = q.lastError();
-    if (e.isValid()) {
-        const QString text = e.databaseText().trimmed();
-        throw DbError(e, text.isEmpty() ? e.text() : text);
-    }
+    if (const QSqlError e = q.lastError(); e.isValid())
+        throw DbError(e, Database::errorText(e));
 }
 
 void forEachRow(const Database &db, const QString &sql, const Row &row)
@@ -58,12 +55,6 @@ struct Total
     void add(Money m) { overflow = overflow || __builtin_add_overflow(units, m.units(), &units); }
     Money value() const { return Money::fromUnits(units); }
 };
-
-bool beyondLimit(Money m)
-{
-    // The negation of the smallest 64-bit value is itself: compare both ways.
-    return m > BillCalc::Limit || m < -BillCalc::Limit;
-}
 
 /** The discount as SalesBillStore::load reads it; nullopt beyond the limit or not a number. */
 std::optional<Money> discountOf(const QVariant &v)
@@ -186,7 +177,7 @@ void checkSalesLines(const Database &db, Problems &problems)
                    const struct { Money value; const char *label; } cells[] = {
                        {qty, "数量"}, {price, "单价"}, {jkPrice, "折后价"}, {amount, "金额"}};
                    for (const auto &c : cells)
-                       if (beyondLimit(c.value)) {
+                       if (!BillCalc::withinLimit(c.value)) {
                            inRange = false;
                            problems << QStringLiteral("单据 %1 第 %2 行的%3超出允许范围：%4")
                                            .arg(bill, QString::number(sh), QString::fromUtf8(c.label), c.value.toPlainString());
@@ -248,7 +239,7 @@ void checkHeaderAmounts(const Database &db, Problems &problems)
                    for (const auto &[column, label] :
                         {std::pair{1, QStringLiteral("运费")}, std::pair{2, QStringLiteral("优惠金额")}}) {
                        const Money m = Money::fromDb(q.value(column));
-                       if (beyondLimit(m))
+                       if (!BillCalc::withinLimit(m))
                            problems << QStringLiteral("单据 %1 的%2超出允许范围：%3").arg(bill, label, m.toPlainString());
                    }
                });
@@ -268,7 +259,7 @@ void checkReceiptLines(const Database &db, Problems &problems)
                    numbers.next(code, sh, problems);
                    const Money amount = Money::fromDb(q.value(3));
                    totals[code].add(amount);
-                   if (beyondLimit(amount))
+                   if (!BillCalc::withinLimit(amount))
                        problems << QStringLiteral("收款单 %1 第 %2 行的收款金额超出允许范围：%3")
                                        .arg(code, QString::number(sh), amount.toPlainString());
                    if (code != receipt) {

@@ -20,11 +20,6 @@ bool filled(const QString &text)
     return !text.trimmed().isEmpty();
 }
 
-bool withinLimit(Money m)
-{
-    return m.abs() <= Limit;
-}
-
 /** A running total on screen: kept at the end of the range instead of failing (saving refuses it anyway). */
 Money addCapped(Money a, Money b)
 {
@@ -37,9 +32,32 @@ Money addCapped(Money a, Money b)
 
 }
 
-bool withinTotalLimit(Money m)
+bool withinLimit(Money m)
 {
     return m.units() >= -Limit.units() && m.units() <= Limit.units();
+}
+
+std::optional<SalesTotals> salesTotals(const QList<SalesBillLine> &lines)
+{
+    try {
+        const SalesTotals t = SalesBill::sumLines(lines);
+        if (withinLimit(t.BillQty) && withinLimit(t.BillMoney))
+            return t;
+    } catch (const SalesError &) {
+        // a sum beyond 64 bits
+    }
+    return std::nullopt;
+}
+
+std::optional<Money> receiptTotal(const QList<ReceiptLine> &lines)
+{
+    try {
+        const Money total = ReceiptBill::sumLines(lines);
+        if (withinLimit(total))
+            return total;
+    } catch (const SalesError &) {
+    }
+    return std::nullopt;
 }
 
 std::optional<Money> times(Money a, Money b)
@@ -224,18 +242,13 @@ BillProblem checkSales(SalesBill &bill, const SalesBillOptions &options, const Q
     if (lines.isEmpty())
         return problem(F::Lines, BillMessages::SalesLinesIncomplete);
 
-    SalesTotals t;
-    try {
-        t = SalesBill::sumLines(lines);
-    } catch (const SalesError &) {
-        return problem(F::Lines, BillMessages::TotalOutOfRange);
-    }
-    if (!BillCalc::withinTotalLimit(t.BillQty) || !BillCalc::withinTotalLimit(t.BillMoney))
+    const auto t = BillCalc::salesTotals(lines);
+    if (!t)
         return problem(F::Lines, BillMessages::TotalOutOfRange);
     bill.lines = lines;
-    bill.BillQty = t.BillQty;
-    bill.BillMoney = t.BillMoney;
-    bill.YsMoney = t.BillMoney;
+    bill.BillQty = t->BillQty;
+    bill.BillMoney = t->BillMoney;
+    bill.YsMoney = t->BillMoney;
     return {};
 }
 
@@ -283,16 +296,11 @@ BillProblem checkReceipt(ReceiptBill &bill, const QList<ReceiptLineText> &rows)
     if (lines.isEmpty())
         return problem(F::Lines, BillMessages::ReceiptLinesIncomplete);
 
-    Money total;
-    try {
-        total = ReceiptBill::sumLines(lines);
-    } catch (const SalesError &) {
-        return problem(F::Lines, BillMessages::ReceiptTotalOutOfRange);
-    }
-    if (!BillCalc::withinTotalLimit(total))
+    const auto total = BillCalc::receiptTotal(lines);
+    if (!total)
         return problem(F::Lines, BillMessages::ReceiptTotalOutOfRange);
     bill.lines = lines;
-    bill.GetedMoney = total;
+    bill.GetedMoney = *total;
     return {};
 }
 

@@ -26,7 +26,12 @@ namespace BillCalc {
 inline constexpr Money Limit = Money::fromInt(1'000'000'000'000LL);
 
 /** True when a value (a line's or a total) lies in [-Limit, Limit]. */
-bool withinTotalLimit(Money m);
+bool withinLimit(Money m);
+
+/** The totals of the lines; nullopt when a sum leaves [-Limit, Limit] (or 64 bits). */
+std::optional<SalesTotals> salesTotals(const QList<SalesBillLine> &lines);
+/** The amount a receipt's lines receive; nullopt when it leaves [-Limit, Limit] (or 64 bits). */
+std::optional<Money> receiptTotal(const QList<ReceiptLine> &lines);
 
 /** a × b rounded to four places; nullopt when the product leaves [-Limit, Limit]. */
 std::optional<Money> times(Money a, Money b);

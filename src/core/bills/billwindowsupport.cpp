@@ -9,16 +9,11 @@
 
 namespace {
 
-/** The header's row lock on PostgreSQL; SQLite's write transaction already holds the whole file. */
-QString rowLock(const Database &db)
-{
-    return db.engine() == Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString();
-}
-
 /** Throws unless the header exists and is unapproved; keeps it locked until commit. */
 void requireEditable(const Database &db, const QString &sql, const QVariantMap &params)
 {
-    const QVariant approved = db.scalar(sql + rowLock(db), params);
+    // Held until commit; SQLite's write transaction already holds the whole file.
+    const QVariant approved = db.scalar(sql + db.dialect().rowLock(Dialect::RowLock::Update), params);
     if (!approved.isValid())
         throw SalesError(BillMessages::NotFound);
     if (approved.toBool())

@@ -20,15 +20,6 @@ const QString Lines = QStringLiteral("SXSK_2");
 const QStringList LineColumns = {QStringLiteral("BillCode"), QStringLiteral("SH"), QStringLiteral("BusBillCode"),
                                  QStringLiteral("BillType"), QStringLiteral("ThisGet"), QStringLiteral("GetNote")};
 
-/**
- * Holds a read row until commit. SQLite needs nothing: its write transaction
- * already excludes every other writer.
- */
-QString shareLock(const Database &db)
-{
-    return db.dialect().rowLock(Dialect::RowLock::Share);
-}
-
 [[noreturn]] void refuse(const Database &db, const QString &code, const QString &whenApproved,
                          const QString &whenUnapproved)
 {
@@ -145,13 +136,10 @@ ReceiptBill ReceiptStore::checked(const ReceiptBill &in) const
                                   QStringLiteral("第%1行的业务单号").arg(l.SH));
         StoreSupport::requireFits(Lines, QStringLiteral("GetNote"), l.GetNote, QStringLiteral("第%1行的备注").arg(l.SH));
     }
-    try {
-        r.GetedMoney = ReceiptBill::sumLines(r.lines);
-    } catch (const SalesError &) {
+    const auto total = BillCalc::receiptTotal(r.lines);
+    if (!total)
         throw SalesError(BillMessages::ReceiptTotalOutOfRange);
-    }
-    if (r.GetedMoney.abs() > BillCalc::Limit)
-        throw SalesError(BillMessages::ReceiptTotalOutOfRange);
+    r.GetedMoney = *total;
     return r;
 }
 
@@ -213,7 +201,7 @@ void ReceiptStore::writeLines(const QString &code, const QList<ReceiptLine> &lin
 
 void ReceiptStore::requirePayable(const QList<ReceiptLine> &lines, const QString &unitCode) const
 {
-    const QString sql = QStringLiteral("SELECT IsSH, UnitCode FROM SXCH WHERE BillCode = :c AND BillType = :t") + shareLock(m_db);
+    const QString sql = QStringLiteral("SELECT IsSH, UnitCode FROM SXCH WHERE BillCode = :c AND BillType = :t") + m_db.dialect().rowLock(Dialect::RowLock::Share);
     // Locked in the order approval updates them, so the two never wait for each other.
     QList<ReceiptLine> sorted = lines;
     std::sort(sorted.begin(), sorted.end(),

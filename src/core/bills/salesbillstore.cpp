@@ -185,17 +185,12 @@ SalesBill SalesBillStore::checked(const SalesBill &in) const
         StoreSupport::requireFits(Lines, QStringLiteral("SpDW"), l.SpDW, row + QStringLiteral("单位"));
         StoreSupport::requireFits(Lines, QStringLiteral("SpNote"), l.SpNote, row + QStringLiteral("备注"));
     }
-    SalesTotals t;
-    try {
-        t = SalesBill::sumLines(b.lines);
-    } catch (const SalesError &) {
+    const auto t = BillCalc::salesTotals(b.lines);
+    if (!t)
         throw SalesError(BillMessages::TotalOutOfRange);
-    }
-    if (t.BillQty.abs() > BillCalc::Limit || t.BillMoney.abs() > BillCalc::Limit)
-        throw SalesError(BillMessages::TotalOutOfRange);
-    b.BillQty = t.BillQty;
-    b.BillMoney = t.BillMoney;
-    b.YsMoney = t.BillMoney;
+    b.BillQty = t->BillQty;
+    b.BillMoney = t->BillMoney;
+    b.YsMoney = t->BillMoney;
     b.IsFp = !b.FpCode.isEmpty();
     if (m_kind == BillKind::Return)
         b.YhMoney = Money();

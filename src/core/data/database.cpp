@@ -16,7 +16,10 @@ QString nextConnectionName()
     return QStringLiteral("salesledger-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
-QString driverText(const QSqlError &e)
+
+} // namespace
+
+QString Database::errorText(const QSqlError &e)
 {
     QString t = e.databaseText().trimmed();
     const QString d = e.driverText().trimmed();
@@ -24,8 +27,6 @@ QString driverText(const QSqlError &e)
         t = d;
     return t.isEmpty() ? e.text() : t;
 }
-
-} // namespace
 
 ServerParams ServerParams::fromConnInfo(const QString &connInfo, QString *dbName)
 {
@@ -88,7 +89,7 @@ std::unique_ptr<Database> Database::connectSqlite(const QString &path, const std
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
     if (!db.open())
-        throw SalesError(driverText(db.lastError()));
+        throw SalesError(Database::errorText(db.lastError()));
     // Reads only: a file that is not ours is left exactly as it was.
     d->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     if (check)
@@ -131,7 +132,7 @@ std::unique_ptr<Database> Database::openPostgres(const ServerParams &server, con
     db.setDatabaseName(dbName);
     db.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=salesledger").arg(connectTimeoutSeconds));
     if (!db.open())
-        throw SalesError(driverText(db.lastError()));
+        throw SalesError(Database::errorText(db.lastError()));
     d->execute(QStringLiteral("SET client_min_messages TO warning"));
     return d;
 }
@@ -142,12 +143,12 @@ QSqlQuery Database::run(const QString &sql, const QVariantMap &params) const
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!q.prepare(sql))
-        throw DbError(q.lastError(), driverText(q.lastError()));
+        throw DbError(q.lastError(), Database::errorText(q.lastError()));
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bindValue(it.key().startsWith(u':') ? it.key() : u':' + it.key(), it.value());
     if (!q.exec()) {
         const QSqlError e = q.lastError();
-        throw DbError(e, driverText(e));
+        throw DbError(e, Database::errorText(e));
     }
     return q;
 }
@@ -156,7 +157,7 @@ void Database::execute(const QString &sql) const
 {
     QSqlQuery q(handle());
     if (!q.exec(sql))
-        throw DbError(q.lastError(), driverText(q.lastError()));
+        throw DbError(q.lastError(), Database::errorText(q.lastError()));
 }
 
 void Database::control(const QString &sql) const
@@ -169,14 +170,14 @@ void Database::control(const QString &sql) const
     if (it == m_control.end()) {
         QSqlQuery q(handle());
         if (!q.prepare(sql))
-            throw DbError(q.lastError(), driverText(q.lastError()));
+            throw DbError(q.lastError(), Database::errorText(q.lastError()));
         it = m_control.insert(sql, q);
     }
     const bool ok = it->exec();
     const QSqlError e = ok ? QSqlError() : it->lastError();
     it->finish();
     if (!ok)
-        throw DbError(e, driverText(e));
+        throw DbError(e, Database::errorText(e));
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantMap &params) const

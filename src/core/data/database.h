@@ -41,6 +41,9 @@ struct ServerParams
 class Database
 {
 public:
+    /** The text a user reads for a driver error: the database's own message, else the driver's. */
+    static QString errorText(const QSqlError &error);
+
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;

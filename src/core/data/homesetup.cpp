@@ -32,31 +32,30 @@ QStringList recover(const QString &appPath)
     }
 }
 
-}
-
-Result prepare(const QString &appPath)
-{
-    Result r;
-    r.newHome = ProgramHome::isNew(appPath);
-    r.created = ProgramHome::seedDefaults(appPath, r.newHome ? QStringList() : deliveryNoteFiles());
-    if (r.newHome) {
-        r.created += AccountSetFactory::ensureLocalDatabases(appPath);
-    } else {
-        if (const QString made = AccountSetFactory::ensureTemplate(appPath); !made.isEmpty())
-            r.created << made;
-        r.notices = recover(appPath);
-    }
-    return r;
-}
-
-Result create(const QString &appPath)
+/** A new home, or `init`, gets every missing database; an existing one only the template. */
+Result setUp(const QString &appPath, bool createDatabases)
 {
     Result r;
     r.newHome = ProgramHome::isNew(appPath);
     r.created = ProgramHome::seedDefaults(appPath, r.newHome ? QStringList() : deliveryNoteFiles());
     r.notices = recover(appPath);
-    r.created += AccountSetFactory::ensureLocalDatabases(appPath);
+    if (r.newHome || createDatabases)
+        r.created += AccountSetFactory::ensureLocalDatabases(appPath);
+    else if (const QString made = AccountSetFactory::ensureTemplate(appPath); !made.isEmpty())
+        r.created << made;
     return r;
+}
+
+}
+
+Result prepare(const QString &appPath)
+{
+    return setUp(appPath, false);
+}
+
+Result create(const QString &appPath)
+{
+    return setUp(appPath, true);
 }
 
 }

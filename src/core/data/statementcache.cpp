@@ -5,16 +5,6 @@
 #include <QSqlError>
 #include <algorithm>
 
-namespace {
-
-QString driverText(const QSqlError &e)
-{
-    const QString t = e.databaseText().trimmed();
-    return t.isEmpty() ? e.text() : t;
-}
-
-}
-
 QSqlQuery &StatementCache::prepared(const QString &sql)
 {
     auto it = m_statements.find(sql);
@@ -24,7 +14,7 @@ QSqlQuery &StatementCache::prepared(const QString &sql)
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!q.prepare(sql))
-        throw DbError(q.lastError(), driverText(q.lastError()));
+        throw DbError(q.lastError(), Database::errorText(q.lastError()));
     return m_statements.insert(sql, q).value();
 }
 
@@ -33,7 +23,7 @@ QSqlQuery &StatementCache::exec(QSqlQuery &q)
     if (!q.exec()) {
         const QSqlError e = q.lastError();
         q.finish();
-        throw DbError(e, driverText(e));
+        throw DbError(e, Database::errorText(e));
     }
     return q;
 }

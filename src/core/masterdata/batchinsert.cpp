@@ -12,12 +12,6 @@ namespace {
 // statements cost it more. About a thousand placeholders suits both.
 constexpr int PlaceholdersPerStatement = 1000;
 
-QString errorText(const QSqlError &e)
-{
-    const QString t = e.databaseText().trimmed();
-    return t.isEmpty() ? e.text() : t;
-}
-
 }
 
 BatchInsert::BatchInsert(const Database &db, QString table, QStringList columns)
@@ -52,7 +46,7 @@ void BatchInsert::append(const QVariantList &values)
         return;
     if (!m_fullPrepared) {
         if (!m_full.prepare(statement(m_rowsPerStatement)))
-            throw DbError(m_full.lastError(), errorText(m_full.lastError()));
+            throw DbError(m_full.lastError(), Database::errorText(m_full.lastError()));
         m_fullPrepared = true;
     }
     execute(m_full, m_pendingRows);
@@ -64,7 +58,7 @@ void BatchInsert::finish()
         return;
     QSqlQuery tail(m_db.handle());
     if (!tail.prepare(statement(m_pendingRows)))
-        throw DbError(tail.lastError(), errorText(tail.lastError()));
+        throw DbError(tail.lastError(), Database::errorText(tail.lastError()));
     execute(tail, m_pendingRows);
 }
 
@@ -73,7 +67,7 @@ void BatchInsert::execute(QSqlQuery &query, int rows)
     for (int i = 0; i < m_pending.size(); ++i)
         query.bindValue(i, m_pending.at(i));
     if (!query.exec())
-        throw DbError(query.lastError(), errorText(query.lastError()));
+        throw DbError(query.lastError(), Database::errorText(query.lastError()));
     m_written += rows;
     m_pending.clear();
     m_pendingRows = 0;
