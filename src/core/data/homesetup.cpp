@@ -5,6 +5,7 @@
 #include "app/error.h"
 #include "app/programhome.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace HomeSetup {
@@ -21,8 +22,12 @@ QStringList deliveryNoteFiles()
 
 QStringList recover(const QString &appPath)
 {
-    const QString reg = appPath + QStringLiteral("data/") + AccountSetFactory::RegisterName + QStringLiteral(".db");
-    if (!QFileInfo(reg).isFile())
+    const QString data = appPath + QStringLiteral("data/");
+    const QString reg = data + AccountSetFactory::RegisterName + QStringLiteral(".db");
+    // Nearly every start finds no work file: the register is opened only when there is one.
+    const QStringList leftovers =
+        QDir(data).entryList({QStringLiteral("*.db.part"), QStringLiteral("*.db.deleting")}, QDir::Files);
+    if (leftovers.isEmpty() || !QFileInfo(reg).isFile())
         return {};
     try {
         return AccountSetStore::openLocal(appPath)->recoverInterrupted();
