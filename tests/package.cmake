@@ -1,0 +1,6 @@
+# The Debian package: built from this tree, unpacked, and run.
+find_program(SL_DPKG_DEB dpkg-deb)
+if(SL_DPKG_DEB)
+  add_test(NAME package_deb COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/package_test.sh ${PROJECT_BINARY_DIR})
+  set_tests_properties(package_deb PROPERTIES LABELS "plain" TIMEOUT 600)
+endif()
