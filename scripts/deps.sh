@@ -9,7 +9,8 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
   libminizip-dev libfreexl-dev libcurl4-openssl-dev libpq-dev poppler-utils
   dpkg-dev file)
 if [ "${1:-}" = "--with-server" ]; then
-  packages+=(postgresql-15)
+  # The test server, and a CUPS queue writing PDFs for the printing test.
+  packages+=(postgresql-15 cups cups-bsd printer-driver-cups-pdf)
 fi
 
 missing=()

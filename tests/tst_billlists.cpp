@@ -3,6 +3,7 @@
 #include "bills/salesbillstore.h"
 #include "data/database.h"
 #include "data/sqllistmodel.h"
+#include "reports/printdata.h"
 #include "testdb.h"
 
 #include <QSqlQuery>
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void filters_data();
     void filters();
     void refusedSearch();
+    void unprintedBillsOfADay();
     void outstandingColumnFollowsReceipts();
     void linesFollowTheBill();
     void openBillPicker();
@@ -165,6 +167,42 @@ void TstBillLists::filters()
         got << names.value(code, code);
     got.sort();
     QCOMPARE(got, expected);
+}
+
+void TstBillLists::unprintedBillsOfADay()
+{
+    TestDb t;
+    const Database &db = t.db();
+    const QDate day(2016, 3, 15);
+    const QString a = save(db, BillKind::Shipment, day, true, QStringLiteral("KH001"));
+    const QString b = save(db, BillKind::Shipment, day, false, QStringLiteral("KH002"));
+    const QString other = save(db, BillKind::Shipment, day.addDays(1), false, QStringLiteral("KH002"));
+    const QString ret = save(db, BillKind::Return, day, true, QStringLiteral("KH001"));
+
+    QCOMPARE(PrintData::unprintedBills(db, btSXCH, day), (QStringList{a, b}));
+    QVERIFY(PrintData::markPrinted(db, btSXCH, a));
+    QVERIFY(!PrintData::markPrinted(db, btSXCH, ret)); // a return is not a shipment bill
+    QVERIFY(!PrintData::markPrinted(db, btSXCH, QStringLiteral("No.19990101-00001")));
+    QCOMPARE(PrintData::unprintedBills(db, btSXCH, day), QStringList{b});
+    QCOMPARE(PrintData::unprintedBills(db, btSXTH, day), QStringList{ret});
+    QVERIFY_THROWS_EXCEPTION(SalesError, PrintData::unprintedBills(db, btSXSK, day));
+
+    // The lists' check box: the same bills, with every other filter still applied.
+    const TSearchObj s = range("2016-03-01", "2016-03-31");
+    auto listed = [&](BillKind kind, bool unprintedOnly) {
+        QStringList got = keys(db, BillLists::search(kind, db.dialect(), s, BillLists::InvoiceFilter::All, unprintedOnly));
+        got.sort();
+        return got;
+    };
+    QStringList all{a, b, other};
+    all.sort();
+    QStringList unprinted{b, other};
+    unprinted.sort();
+    QCOMPARE(listed(BillKind::Shipment, false), all);
+    QCOMPARE(listed(BillKind::Shipment, true), unprinted);
+    QCOMPARE(listed(BillKind::Return, true), QStringList{ret});
+    QVERIFY(PrintData::markPrinted(db, btSXTH, ret));
+    QCOMPARE(listed(BillKind::Return, true), QStringList{});
 }
 
 void TstBillLists::refusedSearch()

@@ -155,6 +155,8 @@ private Q_SLOTS:
     void doubleClickPreviewsTheChosenTemplate();
     void previewExports();
     void directPrintPrintsEveryPage();
+    void paperMarksTheBillPrinted_data();
+    void paperMarksTheBillPrinted();
     void previewPrintsOnThePaperOfPageSetup();
     void printFailure_data();
     void printFailure();
@@ -571,6 +573,41 @@ void TstPrintDialogs::directPrintPrintsEveryPage()
     const QString out = pdfInfo(m_hooks->printTo);
     if (!out.isEmpty())
         QVERIFY2(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(pages))), qPrintable(out));
+}
+
+void TstPrintDialogs::paperMarksTheBillPrinted_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("print");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("delivery note printed") << int(BillKind::Shipment) << true << true;
+    QTest::newRow("delivery note, printer choice cancelled") << int(BillKind::Shipment) << false << false;
+    QTest::newRow("return bill printed") << int(BillKind::Return) << true << true;
+    QTest::newRow("return bill, printer choice cancelled") << int(BillKind::Return) << false << false;
+}
+
+void TstPrintDialogs::paperMarksTheBillPrinted()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, print);
+    QFETCH(bool, marked);
+    const QString code = makeBill(BillKind(kind), 2);
+    auto isPrinted = [&] {
+        return m_s->db().scalar(QStringLiteral("SELECT IsPrint FROM SXCH WHERE BillCode = :c"),
+                                {{QStringLiteral("c"), code}}).toBool();
+    };
+    QVERIFY(!isPrinted());
+    m_hooks->printTo = print ? m_out.filePath(QStringLiteral("paper.pdf")) : QString();
+    if (BillKind(kind) == BillKind::Shipment) {
+        TfrmBillReport dialog(code);
+        click(&dialog, "btnPrint");
+    } else {
+        TfrmReport dialog;
+        QVERIFY(dialog.Prepare(btSXTH, code));
+        click(&dialog, "btnPrint");
+    }
+    QCOMPARE(m_messages->count(), 0);
+    QCOMPARE(isPrinted(), marked);
 }
 
 void TstPrintDialogs::previewPrintsOnThePaperOfPageSetup()

@@ -3,12 +3,15 @@
 
 #include "app/appcontext.h"
 #include "app/error.h"
+#include "data/database.h"
 #include "data/datamodule.h"
 #include "reports/printdata.h"
 #include "reports/printjob.h"
 #include "reports/printkind.h"
 #include "reports/reportpainter.h"
+#include "printeroutput.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -26,14 +29,19 @@ struct PrintOptions
     QString account;
     QString pdf;
     QString png;
+    QString printer;
     int dpi = 150;
+    int copies = 1;
+    bool unprinted = false;
+    QDate day;
 };
 
 /** Parses the arguments; an error text for anything unknown, missing or given twice. */
 QString parse(const QStringList &args, PrintOptions &o)
 {
-    const QStringList valued = {QStringLiteral("--bill"), QStringLiteral("--template"), QStringLiteral("--account"),
-                                QStringLiteral("--pdf"), QStringLiteral("--png"), QStringLiteral("--dpi")};
+    const QStringList valued = {QStringLiteral("--bill"),    QStringLiteral("--template"), QStringLiteral("--account"),
+                                QStringLiteral("--pdf"),     QStringLiteral("--png"),      QStringLiteral("--dpi"),
+                                QStringLiteral("--printer"), QStringLiteral("--copies"),   QStringLiteral("--date")};
     QStringList seen;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -41,6 +49,12 @@ QString parse(const QStringList &args, PrintOptions &o)
             if (!o.kind.isEmpty())
                 return QStringLiteral("print: unexpected argument: %1").arg(a);
             o.kind = a;
+            continue;
+        }
+        if (a == QLatin1String("--unprinted")) {
+            if (o.unprinted)
+                return QStringLiteral("print: --unprinted given twice");
+            o.unprinted = true;
             continue;
         }
         if (!valued.contains(a))
@@ -61,7 +75,18 @@ QString parse(const QStringList &args, PrintOptions &o)
             o.pdf = v;
         else if (a == QLatin1String("--png"))
             o.png = v;
-        else {
+        else if (a == QLatin1String("--printer"))
+            o.printer = v;
+        else if (a == QLatin1String("--copies")) {
+            bool ok = false;
+            o.copies = v.toInt(&ok);
+            if (!ok || o.copies < 1 || o.copies > 99)
+                return QStringLiteral("print: --copies wants a number from 1 to 99: %1").arg(v);
+        } else if (a == QLatin1String("--date")) {
+            o.day = QDate::fromString(v, QStringLiteral("yyyy-MM-dd"));
+            if (!o.day.isValid())
+                return QStringLiteral("print: --date wants a day as yyyy-mm-dd: %1").arg(v);
+        } else {
             bool ok = false;
             o.dpi = v.toInt(&ok);
             if (!ok || o.dpi < 10 || o.dpi > 1200)
@@ -70,11 +95,62 @@ QString parse(const QStringList &args, PrintOptions &o)
     }
     if (o.kind.isEmpty())
         return QStringLiteral("print: the print kind is missing (btSXCH, btSXTH, btSXSK)");
-    if (o.pdf.isEmpty() == o.png.isEmpty())
-        return QStringLiteral("print: give one of --pdf FILE and --png FILE");
-    if (!o.pdf.isEmpty() && seen.contains(QStringLiteral("--dpi")))
+    if (int(!o.pdf.isEmpty()) + int(!o.png.isEmpty()) + int(!o.printer.isEmpty()) != 1)
+        return QStringLiteral("print: give one of --pdf FILE, --png FILE and --printer NAME");
+    if (o.png.isEmpty() && seen.contains(QStringLiteral("--dpi")))
         return QStringLiteral("print: --dpi goes with --png");
+    if (o.printer.isEmpty() && seen.contains(QStringLiteral("--copies")))
+        return QStringLiteral("print: --copies goes with --printer");
+    if (o.unprinted && !seen.contains(QStringLiteral("--date")))
+        return QStringLiteral("print: --unprinted needs --date DAY");
+    if (!o.unprinted && seen.contains(QStringLiteral("--date")))
+        return QStringLiteral("print: --date goes with --unprinted");
+    if (o.unprinted && seen.contains(QStringLiteral("--bill")))
+        return QStringLiteral("print: give --bill CODE or --unprinted, not both");
+    if (o.unprinted && o.printer.isEmpty())
+        return QStringLiteral("print: --unprinted prints on paper: give --printer NAME");
     return {};
+}
+
+/** Bills onto a printer of the system: one bill, the newest, or the day's unprinted ones. */
+int toPrinter(const Database &db, const AppContext &ctx, TBillType kind, const PrintOptions &o, Io io)
+{
+    if (PrinterOutput::printerNames().indexOf(o.printer) < 0) {
+        io.err << "print: " << QStringLiteral("打印机“%1”不存在。").arg(o.printer) << Qt::endl;
+        return 1;
+    }
+    QStringList codes;
+    if (o.unprinted) {
+        if (!PrintData::tracksPrinting(kind)) {
+            io.err << "print: --unprinted: " << PrintKinds::caption(kind) << "不记录打印状态（btSXCH、btSXTH 记录）。"
+                   << Qt::endl;
+            return 2;
+        }
+        codes = PrintData::unprintedBills(db, kind, o.day);
+        if (codes.isEmpty()) {
+            io.out << "printed: 0 bills\n" << Qt::flush;
+            return 0;
+        }
+    } else {
+        QString code = o.bill.trimmed();
+        if (code.isEmpty())
+            code = PrintData::latestBillCode(db, kind);
+        if (code.isEmpty()) {
+            io.err << "print: 账套中还没有" << PrintKinds::caption(kind) << "。" << Qt::endl;
+            return 1;
+        }
+        codes << code;
+    }
+    int done = 0;
+    for (const QString &code : std::as_const(codes)) {
+        const ReportDocument doc = PrintJob::prepareBill(db, ctx, kind, code, o.templateName);
+        PrinterOutput::print(doc, o.printer, o.copies);
+        PrintData::markPrinted(db, kind, code);
+        ++done;
+        io.out << "bill: " << code << " pages: " << doc.pages.size() << " printer: " << o.printer << '\n';
+    }
+    io.out << "printed: " << done << (done == 1 ? " bill" : " bills") << '\n' << Qt::flush;
+    return 0;
 }
 
 }
@@ -82,9 +158,13 @@ QString parse(const QStringList &args, PrintOptions &o)
 QString printUsage()
 {
     return QStringLiteral(
-        "  print KIND [--bill CODE] [--template NAME] [--account N] (--pdf FILE | --png FILE [--dpi N])\n"
+        "  print KIND [--bill CODE | --unprinted --date DAY] [--template NAME] [--account N]\n"
+        "        (--pdf FILE | --png FILE [--dpi N] | --printer NAME [--copies N])\n"
         "                       render a bill (KIND btSXCH, btSXTH or btSXSK; the newest without --bill)\n"
-        "                       through a template of Reports/ into a PDF or one image per page\n");
+        "                       through a template of Reports/ into a PDF, one image per page, or onto a\n"
+        "                       printer of the system on the template's own paper; a bill printed on paper\n"
+        "                       is marked printed, and --unprinted prints every unprinted shipment or\n"
+        "                       return bill of the day\n");
 }
 
 int print(const QString &appPath, const QStringList &args, Io io)
@@ -120,6 +200,8 @@ int print(const QString &appPath, const QStringList &args, Io io)
         return 1;
 
     try {
+        if (!o.printer.isEmpty())
+            return toPrinter(dm.ADOCon(), ctx, *kind, o, io);
         QString code = o.bill.trimmed();
         if (code.isEmpty()) {
             code = PrintData::latestBillCode(dm.ADOCon(), *kind);

@@ -154,7 +154,12 @@ ListCondition invoiceCondition(const Dialect &dialect, InvoiceFilter filter)
     return {};
 }
 
-ListQuery search(BillKind kind, const Dialect &dialect, const TSearchObj &s, InvoiceFilter invoice)
+ListCondition unprintedCondition()
+{
+    return {QStringLiteral("(IsPrint IS NULL OR IsPrint = FALSE)"), {}};
+}
+
+ListQuery search(BillKind kind, const Dialect &dialect, const TSearchObj &s, InvoiceFilter invoice, bool unprintedOnly)
 {
     ListQuery q = headers(kind);
     const SearchConditions c = SearchClause::documentSearch(q, dialect, s);
@@ -163,6 +168,8 @@ ListQuery search(BillKind kind, const Dialect &dialect, const TSearchObj &s, Inv
     q.addConditions(c.conditions);
     if (kind == BillKind::Shipment)
         q.addCondition(invoiceCondition(dialect, invoice));
+    if (unprintedOnly && kind != BillKind::Receipt)
+        q.addCondition(unprintedCondition());
     return q;
 }
 

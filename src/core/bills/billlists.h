@@ -36,15 +36,19 @@ QList<TFieldObj> searchFields(BillKind kind);
 /** IsFp true or false; nothing for InvoiceFilter::All. */
 ListCondition invoiceCondition(const Dialect &dialect, InvoiceFilter filter);
 
+/** Shipment and return bills that never went to a printer (IsPrint false or not set). */
+ListCondition unprintedCondition();
+
 /**
  * The header query of a list for a search (`SearchRecord`): the kind, the
  * date range (first and last day included), the field filter, the approval
- * filter and, for the shipment list, the invoice filter. A search the rules
+ * filter, for the shipment list the invoice filter, and for the shipment
+ * and return lists the unprinted bills only when asked. A search the rules
  * refuse (a begin or end that is no date, an unknown field, a number field
  * given text) throws SalesError with the message for the user.
  */
 ListQuery search(BillKind kind, const Dialect &dialect, const TSearchObj &search,
-                 InvoiceFilter invoice = InvoiceFilter::All);
+                 InvoiceFilter invoice = InvoiceFilter::All, bool unprintedOnly = false);
 
 /**
  * The line grid of the shipment or return list for the bill `billCode`

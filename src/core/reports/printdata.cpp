@@ -455,6 +455,37 @@ QString latestBillCode(const Database &db, TBillType kind)
     return code.isValid() ? code.toString().trimmed() : QString();
 }
 
+bool tracksPrinting(TBillType kind)
+{
+    return kind == btSXCH || kind == btSXTH;
+}
+
+QStringList unprintedBills(const Database &db, TBillType kind, const QDate &day)
+{
+    if (!tracksPrinting(kind))
+        throw SalesError(QStringLiteral("%1不记录打印状态。").arg(PrintKinds::caption(kind)));
+    QSqlQuery q = db.run(QStringLiteral("SELECT BillCode FROM SXCH WHERE BillType=:billType AND dDate=:day "
+                                        "AND (IsPrint IS NULL OR IsPrint=%1) ORDER BY BillCode")
+                             .arg(db.dialect().boolLiteral(false)),
+                         {{QStringLiteral("billType"), kind == btSXTH ? 2 : 1},
+                          {QStringLiteral("day"), db.dialect().dateValue(day)}});
+    QStringList codes;
+    while (q.next())
+        codes << q.value(0).toString().trimmed();
+    return codes;
+}
+
+bool markPrinted(const Database &db, TBillType kind, const QString &billCode)
+{
+    if (!tracksPrinting(kind))
+        return false;
+    return db.write(QStringLiteral("UPDATE SXCH SET IsPrint=%1 WHERE BillCode=:code AND BillType=:billType")
+                        .arg(db.dialect().boolLiteral(true)),
+                    {{QStringLiteral("code"), billCode.trimmed()},
+                     {QStringLiteral("billType"), kind == btSXTH ? 2 : 1}})
+           > 0;
+}
+
 ReportData forRows(TBillType kind, const QList<QVariantMap> &rows, int current, const CompanyInfo &company,
                    const AppContext &ctx)
 {

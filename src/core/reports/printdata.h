@@ -3,7 +3,9 @@
 #include "printkind.h"
 #include "reportdata.h"
 
+#include <QDate>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QVariantMap>
 
@@ -43,6 +45,18 @@ ReportData loadBill(const Database &db, TBillType kind, const QString &billCode,
 
 /** The newest bill of a bill kind (latest date, then greatest code); empty when there is none. */
 QString latestBillCode(const Database &db, TBillType kind);
+
+/** True for the kinds whose bills carry the printed flag `IsPrint` (shipment and return bills). */
+bool tracksPrinting(TBillType kind);
+
+/** The bills of a shipment or return kind dated `day` that were never printed, in code order. */
+QStringList unprintedBills(const Database &db, TBillType kind, const QDate &day);
+
+/**
+ * Sets `IsPrint` of a shipment or return bill once its pages went to a
+ * printer; false when there is no such bill. Nothing happens for other kinds.
+ */
+bool markPrinted(const Database &db, TBillType kind, const QString &billCode);
 
 /**
  * A report window's result: `rows` keyed by the kind's field names, amounts as

@@ -107,6 +107,8 @@ bool TfrmBillReport::output(Output what)
         ShowErrorBox(e.message());
         return false;
     }
+    if (what == Output::Print && !m_billCode.isEmpty())
+        ReportActions::markPrinted(btSXCH, m_billCode);
     accept();
     return true;
 }

@@ -1,6 +1,10 @@
 #include "reportactions.h"
 
 #include "previewwindow.h"
+#include "app/messagebox.h"
+#include "app/session.h"
+#include "printeroutput.h"
+#include "reports/printdata.h"
 #include "reports/printjob.h"
 
 #include "reports/reportdata.h"
@@ -74,14 +78,7 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &sug
 
 void useReportSheet(QPrinter &printer, const ReportDocument &doc)
 {
-    const QSizeF size = doc.pageSize;
-    if (size.isEmpty())
-        return;
-    const bool landscape = size.width() > size.height();
-    const QPageSize pageSize(landscape ? size.transposed() : size, QPageSize::Millimeter, QString(),
-                             QPageSize::ExactMatch);
-    printer.setPageLayout(QPageLayout(pageSize, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    PrinterOutput::useSheet(printer, doc);
 }
 
 bool print(const ReportDocument &doc, QPrinter &printer, QWidget *parent, bool sheetFirst)
@@ -99,27 +96,19 @@ bool print(const ReportDocument &doc, QPrinter &printer, QWidget *parent, bool s
         if (dialog.exec() != QDialog::Accepted)
             return false;
     }
-    printer.setFullPage(false);
-    QPainter p;
-    if (!p.begin(&printer))
-        throw SalesError(QStringLiteral("无法在打印机“%1”上打印。").arg(printer.printerName().isEmpty()
-                                                                            ? printer.outputFileName()
-                                                                            : printer.printerName()));
-    // The painter's origin is the top left of the printable area.
-    const QRectF area = printer.pageLayout().paintRectPixels(printer.resolution());
-    const double native = printer.resolution() / 25.4;
-    double scale = 1;
-    if (!doc.pageSize.isEmpty())
-        scale = std::min({1.0, area.width() / (doc.pageSize.width() * native),
-                          area.height() / (doc.pageSize.height() * native)});
-    for (int i = 0; i < doc.pages.size(); ++i) {
-        if (i > 0 && !printer.newPage())
-            throw SalesError(QStringLiteral("无法在打印机上开始新的一页。"));
-        ReportPainter::paintPage(p, doc.pages[i], native * scale, native * scale);
-    }
-    if (!p.end())
-        throw SalesError(QStringLiteral("打印没有完成。"));
+    PrinterOutput::paint(printer, doc);
     return true;
+}
+
+void markPrinted(TBillType kind, const QString &billCode)
+{
+    if (!PrintData::tracksPrinting(kind) || billCode.trimmed().isEmpty())
+        return;
+    try {
+        PrintData::markPrinted(Session::db(), kind, billCode);
+    } catch (const SalesError &e) {
+        ShowWarnBox(QStringLiteral("单据已经打印，但没能记下打印状态：") + e.message());
+    }
 }
 
 bool design(const QString &appPath, const QString &templateName, const ReportData &data, QWidget *parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/printkind.h"
+
 #include <QString>
 
 #include <functional>
@@ -46,6 +48,12 @@ bool print(const ReportDocument &doc, QPrinter &printer, QWidget *parent, bool s
 
 /** Opens `templateName` in the template designer with `data` for its preview. */
 bool design(const QString &appPath, const QString &templateName, const ReportData &data, QWidget *parent);
+
+/**
+ * Notes that a bill went to paper (`IsPrint`); a failure to note it is shown
+ * as a warning, the print itself stands.
+ */
+void markPrinted(TBillType kind, const QString &billCode);
 
 /** What an output button of the print dialogs asks for. */
 enum class Output { Preview, Print, Design };

@@ -75,6 +75,7 @@ bool TfrmReport::Prepare(TBillType kind, const QString &billCode)
     if (!Prepare(kind, data))
         return false;
     m_title = code;
+    m_billCode = PrintKinds::isBill(kind) ? code : QString();
     return true;
 }
 
@@ -124,6 +125,8 @@ bool TfrmReport::output(Output what)
         ShowErrorBox(ReportMessages::printFailed(e.message()));
         return false;
     }
+    if (what == Output::Print && !m_billCode.isEmpty())
+        ReportActions::markPrinted(m_kind, m_billCode);
     accept();
     return true;
 }

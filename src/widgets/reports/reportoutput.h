@@ -45,6 +45,7 @@ private:
     bool templateExists() const;
 
     TBillType m_kind = btSXCH;
+    QString m_billCode; ///< the bill read by code; marked printed once it went to paper
     QString m_templateName;
     QString m_title;
     ReportData m_data;

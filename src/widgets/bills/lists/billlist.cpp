@@ -8,11 +8,13 @@
 #include "data/sqllistmodel.h"
 #include "masterdata/listframe/listgrid.h"
 
+#include <QCheckBox>
 #include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScopedValueRollback>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -72,6 +74,13 @@ TfrmBillList::TfrmBillList(BillKind kind, const QString &headerSet, const QStrin
         DBGridEh1->setModel(m_lines);
         connect(m_lines, &SqlListModel::errorOccurred, this,
                 [](const QString &message) { ShowErrorBox(readFailedPrefix() + message); });
+
+        // Under the option buttons: the day's notes still to print, for one batch.
+        cbxUnprinted = new QCheckBox(QStringLiteral("只看未打印单据"), stLeft);
+        cbxUnprinted->setObjectName(QStringLiteral("cbxUnprinted"));
+        if (auto *page = qobject_cast<QVBoxLayout *>(stLeft->layout()))
+            page->addWidget(cbxUnprinted);
+        connect(cbxUnprinted, &QCheckBox::toggled, this, &TfrmBillList::SearchCurrent);
     }
 
     connect(DBGridMain->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -121,7 +130,8 @@ void TfrmBillList::SearchRecord(const QString &ABeginDate, const QString &AEndDa
     const TSearchObj search{ABeginDate, AEndDate, AFieldName, AFieldValue, ALike, ABs};
     ListQuery query;
     try {
-        query = BillLists::search(m_kind, Session::db().dialect(), search, invoiceFilter());
+        query = BillLists::search(m_kind, Session::db().dialect(), search, invoiceFilter(),
+                                  cbxUnprinted && cbxUnprinted->isChecked());
     } catch (const SalesError &e) {
         ShowWarnBox(e.message());
         return;
@@ -279,11 +289,14 @@ void TfrmBillList::PrintRecord()
     const QString code = currentBillCode();
     if (code.isEmpty())
         return;
+    const QVariantList key = mainDataSet()->rowKey(currentRow());
     try {
         printBill(code);
     } catch (const SalesError &e) {
         ShowErrorBox(e.message());
     }
+    // Printing on paper marks the bill printed.
+    refreshCurrentRow(key);
 }
 
 // --- changes through the stores -------------------------------------------------

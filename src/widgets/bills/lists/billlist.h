@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class SqlListModel;
 
 /**
@@ -45,6 +46,9 @@ public:
     SqlListModel *linesDataSet() const { return m_lines; }
     /** The trimmed code of the current bill; empty when there is none. */
     QString currentBillCode() const;
+
+    /** "只看未打印单据": the shipment and return lists can show the bills never printed; null for receipts. */
+    QCheckBox *cbxUnprinted = nullptr;
 
 protected:
     /**
