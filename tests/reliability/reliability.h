@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+/** What every case gets: the run's size, where the programs are, the server. */
+struct ReliabilityEnv
+{
+    bool shortRun = false;  ///< a few iterations, for CI
+    QString self;           ///< this executable, for child processes
+    QString binDir;         ///< where salesledger-cli is
+    QString pgConnInfo;     ///< empty: the server cases are skipped
+    quint32 seed = 20261213;
+};
+
+/** Prints "RESULT <name> key=value ..." and returns whether every counted fault is zero. */
+bool reportResult(const QString &name, const QList<QPair<QString, qint64>> &counts, const QStringList &faultKeys);
+
+/** Runs salesledger-cli with `args`; returns its exit code, stdout in `out`. */
+int runCli(const ReliabilityEnv &env, const QStringList &args, QString *out = nullptr);
+
+namespace CrashSave {
+int run(const ReliabilityEnv &env);
+int child(const QStringList &args);
+}
+
+namespace PgRace {
+int run(const ReliabilityEnv &env);
+int child(const QStringList &args);
+}
