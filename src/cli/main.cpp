@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "commands.h"
 #include "printcommand.h"
+#include "reportcommand.h"
 #include "servercommand.h"
 
 #include <QCoreApplication>
@@ -44,6 +45,8 @@ int main(int argc, char *argv[])
         return Cli::demo(appPath, args, io);
     if (command == QLatin1String("print"))
         return Cli::print(appPath, args, io);
+    if (command == QLatin1String("report"))
+        return Cli::report(appPath, args, io);
     if (command == QLatin1String("server-init"))
         return Cli::serverInit(appPath, args, io);
     err << "unknown command: " << command << '\n';

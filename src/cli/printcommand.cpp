@@ -161,7 +161,7 @@ std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)
         command = a;
         break;
     }
-    if (command == QLatin1String("print")) {
+    if (command == QLatin1String("print") || command == QLatin1String("report")) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         // Qt falls back to this folder by itself, but warns on every run of a headless shell.

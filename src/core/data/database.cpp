@@ -139,8 +139,18 @@ std::unique_ptr<Database> Database::openPostgres(const ServerParams &server, con
 
 QSqlQuery Database::run(const QString &sql, const QVariantMap &params) const
 {
+    return runWith(sql, params, true);
+}
+
+QSqlQuery Database::runOpen(const QString &sql, const QVariantMap &params) const
+{
+    return runWith(sql, params, engine() == Engine::SQLite);
+}
+
+QSqlQuery Database::runWith(const QString &sql, const QVariantMap &params, bool forwardOnly) const
+{
     QSqlQuery q(handle());
-    q.setForwardOnly(true);
+    q.setForwardOnly(forwardOnly);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!q.prepare(sql))
         throw DbError(q.lastError(), Database::errorText(q.lastError()));

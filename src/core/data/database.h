@@ -70,6 +70,13 @@ public:
 
     /** Prepares, binds each ":name" of `params`, executes; throws SalesError on failure. */
     QSqlQuery run(const QString &sql, const QVariantMap &params = {}) const;
+    /**
+     * Like run(), for a result read a little at a time while other statements
+     * run on the connection: SQLite steps through it as it is read;
+     * PostgreSQL's driver receives the whole result first, since the next
+     * statement would drop a result still streaming in.
+     */
+    QSqlQuery runOpen(const QString &sql, const QVariantMap &params = {}) const;
     /** Runs a statement without parameters (DDL, PRAGMA). */
     void execute(const QString &sql) const;
     /** First column of the first row, or an invalid QVariant when there is no row. */
@@ -91,6 +98,7 @@ public:
 
 private:
     Database(QString name, Engine engine, QString target);
+    QSqlQuery runWith(const QString &sql, const QVariantMap &params, bool forwardOnly) const;
     static std::unique_ptr<Database> connectSqlite(const QString &path,
                                                    const std::function<void(const Database &)> &check);
     QString m_name;

@@ -5,7 +5,9 @@
 
 #include <QBrush>
 #include <QScopedValueRollback>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <limits>
 
 namespace {
 
@@ -51,6 +53,11 @@ void SqlListModel::setNumberPatterns(const QString &price, const QString &count,
 // --- reading ---------------------------------------------------------------
 
 QVariant SqlListModel::normalized(ColumnKind kind, const QVariant &raw) const
+{
+    return normalizedValue(kind, raw);
+}
+
+QVariant SqlListModel::normalizedValue(ColumnKind kind, const QVariant &raw)
 {
     if (!raw.isValid() || raw.isNull())
         return {};
@@ -190,8 +197,43 @@ QString SqlListModel::keyCondition(const QVariantList &key, QVariantMap &params)
     return parts.join(QStringLiteral(" AND "));
 }
 
+SqlListModel::Page SqlListModel::readOpen(const ListQuery &query, std::shared_ptr<OpenResult> open) const
+{
+    Page page;
+    const qsizetype limit = m_paging == Paging::Whole ? std::numeric_limits<qsizetype>::max() : m_pageSize;
+    if (open->hasPending) {
+        page.rows << std::move(open->pending);
+        open->pending.clear();
+        open->hasPending = false;
+    }
+    while (page.rows.size() < limit && open->query.next())
+        page.rows << normalizedRow(query, open->query);
+    if (page.rows.size() == limit && open->query.next()) {
+        open->pending = normalizedRow(query, open->query);
+        open->hasPending = true;
+    }
+    if (open->query.lastError().isValid())
+        throw DbError(open->query.lastError(), Database::errorText(open->query.lastError()));
+    page.atEnd = !open->hasPending;
+    if (page.atEnd)
+        open->query.finish(); // lets go of the statement (and SQLite of its snapshot)
+    else
+        page.open = std::move(open);
+    if (!page.rows.isEmpty())
+        page.cursor = cursorOf(query, page.rows.last());
+    return page;
+}
+
 SqlListModel::Page SqlListModel::readPage(const ListQuery &query, const QVariantList &cursor, qint64 offset) const
 {
+    if (readsOnce()) {
+        if (!cursor.isEmpty())
+            return readOpen(query, m_open); // fetchMore checks that the result is still open
+        auto open = std::make_shared<OpenResult>();
+        open->query = m_db.runOpen(query.selectSql(), query.params());
+        return readOpen(query, std::move(open));
+    }
+
     QVariantMap params = query.params();
     QString where;
     bool useOffset = false;
@@ -229,6 +271,7 @@ void SqlListModel::replaceRows(const ListQuery &query, Page page)
     m_atEnd = page.atEnd;
     m_dbRowsRead = m_rows.size();
     m_pagesRead = 1;
+    m_open = std::move(page.open);
     endResetModel();
 }
 
@@ -264,6 +307,7 @@ void SqlListModel::clear()
     m_atEnd = true;
     m_dbRowsRead = 0;
     m_pagesRead = 0;
+    m_open.reset();
     endResetModel();
     invalidateTotals();
 }
@@ -281,14 +325,19 @@ void SqlListModel::fetchMore(const QModelIndex &parent)
     const QScopedValueRollback<bool> busy(m_busy, true);
     Page page;
     try {
+        if (readsOnce() && !m_open)
+            throw SalesError(QStringLiteral("列表的查询结果已关闭，请刷新。"));
         page = readPage(m_query, m_cursor, m_dbRowsRead);
     } catch (const SalesError &e) {
         m_atEnd = true; // a view would ask again at once
+        m_open.reset();
         Q_EMIT errorOccurred(e.message());
         return;
     }
     ++m_pagesRead;
     m_atEnd = page.atEnd;
+    if (readsOnce())
+        m_open = std::move(page.open);
     if (page.rows.isEmpty())
         return;
     const int first = int(m_rows.size());
@@ -419,6 +468,24 @@ std::optional<Money> SqlListModel::columnSum(int column) const
 {
     if (column < 0 || column >= m_query.columnCount() || !isSummableKind(m_query.column(column).kind))
         return std::nullopt;
+    if (!m_sums && readsOnce() && m_atEnd) {
+        // Every row is read: the totals are theirs, without running the query again.
+        QHash<int, Money> totals;
+        for (int c = 0; c < m_query.columnCount(); ++c) {
+            const ColumnKind kind = m_query.column(c).kind;
+            if (!isSummableKind(kind))
+                continue;
+            Money total;
+            for (const QVariantList &row : std::as_const(m_rows)) {
+                const QVariant &v = row.at(c);
+                if (v.isNull() || !v.isValid())
+                    continue;
+                total += kind == ColumnKind::Integer ? Money::fromInt(v.toLongLong()) : v.value<Money>();
+            }
+            totals.insert(c, total);
+        }
+        m_sums = totals;
+    }
     if (!m_sums) {
         QList<int> summed;
         QStringList sums;

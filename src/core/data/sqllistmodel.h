@@ -8,11 +8,12 @@
 #include <QHash>
 #include <QList>
 #include <QVariant>
+#include <QSqlQuery>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Database;
-class QSqlQuery;
 
 /**
  * A read-only list over a ListQuery, read from the database a page at a time.
@@ -42,6 +43,15 @@ public:
     enum class Paging {
         Keyset, ///< continue after the last row read (default)
         Offset, ///< LIMIT/OFFSET; for comparison, and what a key with nulls falls back to
+        /**
+         * One run of the query, kept open and read a page at a time: for
+         * results that cost the whole scan before their first row (joins
+         * sorted on a column no index gives). Footer totals come from the rows
+         * once all are read.
+         */
+        Cursor,
+        /** One run of the query read whole: small aggregated results; totals from the rows. */
+        Whole,
     };
 
     /** One rule for colouring whole rows by the value of one column. */
@@ -92,6 +102,8 @@ public:
     int columnOf(const QString &field) const { return m_query.columnIndex(field); }
     /** Qt::EditRole value of a row's field; invalid for an unknown field or row. */
     QVariant value(int row, const QString &field) const;
+    /** A value as the database gives it, read as a column of `kind` holds it (the Qt::EditRole value). */
+    static QVariant normalizedValue(ColumnKind kind, const QVariant &raw);
     /** A value as the column shows it. */
     QString displayText(int column, const QVariant &value) const;
 
@@ -141,14 +153,25 @@ Q_SIGNALS:
     void totalsInvalidated();
 
 private:
+    /** The one run of the query in Cursor and Whole paging. */
+    struct OpenResult
+    {
+        QSqlQuery query;
+        QVariantList pending; ///< the row read beyond the last page
+        bool hasPending = false;
+    };
+
     struct Page
     {
         QList<QVariantList> rows;
         QVariantList cursor; ///< order values of the last row read, as bound values
         bool atEnd = true;
+        std::shared_ptr<OpenResult> open; ///< Cursor paging: the result the next page comes from
     };
 
+    bool readsOnce() const { return m_paging == Paging::Cursor || m_paging == Paging::Whole; }
     Page readPage(const ListQuery &query, const QVariantList &cursor, qint64 offset) const;
+    Page readOpen(const ListQuery &query, std::shared_ptr<OpenResult> open) const;
     QVariantList normalizedRow(const ListQuery &query, const QSqlQuery &q) const;
     QVariant normalized(ColumnKind kind, const QVariant &raw) const;
     QVariant bindValue(ColumnKind kind, const QVariant &value) const;
@@ -178,5 +201,6 @@ private:
     QString m_countPattern = QStringLiteral("0.00");
     QString m_moneyPattern = QStringLiteral("0.00");
     QList<RowHighlight> m_highlights;
+    std::shared_ptr<OpenResult> m_open;
     mutable std::optional<QHash<int, Money>> m_sums;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/listquery.h"
+#include "data/sqllistmodel.h"
 #include "printkind.h"
 #include "reportdata.h"
 
@@ -114,6 +115,14 @@ QString customerCode(const QString &boxText);
  * an invalid date.
  */
 ListQuery query(ReportId id, const Dialect &dialect, const Conditions &conditions);
+
+/**
+ * How a report's grid reads its result (SqlListModel::setPaging): the line
+ * reports and the statement keep one run open and read a page at a time; the
+ * aggregated reports, whose results are small, are read whole, so the footer
+ * totals need no second run of the aggregate.
+ */
+SqlListModel::Paging paging(ReportId id);
 
 /** Items of the monthly report's period box: "本月", "上月", "下月", "近2月", "近6月", "今年", "上半年", "下半年". */
 QStringList monthPeriodItems();
