@@ -1,7 +1,9 @@
 #include "app/application.h"
 #include "app/mainwindow.h"
 #include "app/inifile.h"
+#include "app/session.h"
 #include "bills/pickers/pickerdialog.h"
+#include "bills/pickers/pickergrid.h"
 #include "bills/salesbillstore.h"
 #include "bills/windows/basebillinput.h"
 #include "data/datagrid.h"
@@ -119,6 +121,7 @@ std::unique_ptr<TfrmSalesReport> openReport(ReportId id)
     std::unique_ptr<TfrmSalesReport> w(ReportWindows::create(id));
     w->resize(1024, 700);
     w->show();
+    QApplication::setActiveWindow(w.get());
     return w;
 }
 
@@ -288,15 +291,21 @@ void TstReportWindows::initTestCase()
     o.customers = 24;
     o.employees = 4;
     DemoData::fillMasterData(db(), o);
-    QSqlQuery q = db().run(QStringLiteral("SELECT CusCode, CusName FROM ZlCustom ORDER BY CusCode"));
-    while (q.next())
-        m_customers << Party{q.value(0).toString(), q.value(1).toString()};
-    q = db().run(QStringLiteral("SELECT EmpName FROM ZlEmployee ORDER BY EmpCode"));
-    while (q.next())
-        m_handlers << q.value(0).toString();
-    q = db().run(QStringLiteral("SELECT SpCode, SpName, SpKg FROM ZlSpInfo ORDER BY SpCode"));
-    while (q.next())
-        m_products << Product{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+    {
+        QSqlQuery q = db().runOpen(QStringLiteral("SELECT CusCode, CusName FROM ZlCustom ORDER BY CusCode"));
+        while (q.next())
+            m_customers << Party{q.value(0).toString(), q.value(1).toString()};
+    }
+    {
+        QSqlQuery q = db().runOpen(QStringLiteral("SELECT EmpName FROM ZlEmployee ORDER BY EmpCode"));
+        while (q.next())
+            m_handlers << q.value(0).toString();
+    }
+    {
+        QSqlQuery q = db().runOpen(QStringLiteral("SELECT SpCode, SpName, SpKg FROM ZlSpInfo ORDER BY SpCode"));
+        while (q.next())
+            m_products << Product{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+    }
     QVERIFY(m_customers.size() >= 22 && m_handlers.size() >= 2 && m_products.size() >= 3);
 }
 
@@ -326,6 +335,8 @@ void TstReportWindows::opensFromItsMenuWithItsDefaults()
     TfrmMain main;
     Application::registerWindows(main);
     main.applyRights({});
+    main.resize(1024, 768);
+    main.show();
     QCOMPARE(main.commandState(def.menuName), CommandState::Available);
 
     main.menuItem(def.menuName)->trigger();
@@ -602,7 +613,10 @@ void TstReportWindows::radioClickRegeneratesAtOnce()
     QCOMPARE(rows->index(0, 0).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
 
     // The arrow key moves the choice and regenerates as a click does.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
     child<QRadioButton>(w.get(), "RadioButton2")->setFocus();
+    QVERIFY(child<QRadioButton>(w.get(), "RadioButton2")->hasFocus());
     QTest::keyClick(child<QRadioButton>(w.get(), "RadioButton2"), Qt::Key_Down);
     QVERIFY(child<QRadioButton>(w.get(), "RadioButton3")->isChecked());
     QStringList all = allValues(rows, QStringLiteral("BillCode"));
@@ -732,9 +746,9 @@ void TstReportWindows::viewOpensTheSourceBillReadOnly()
     QString code = bill(s);
     if (lowerCase) {
         const QString lower = code.left(2).toLower() + code.mid(2);
-        for (const char *table : {"SXCH_2", "SXCH"})
-            db().run(QStringLiteral("UPDATE %1 SET BillCode = :n WHERE BillCode = :o").arg(QLatin1String(table)),
-                     {{QStringLiteral("n"), lower}, {QStringLiteral("o"), code}});
+        // The lines follow their header's code.
+        db().run(QStringLiteral("UPDATE SXCH SET BillCode = :n WHERE BillCode = :o"),
+                 {{QStringLiteral("n"), lower}, {QStringLiteral("o"), code}});
         code = lower;
     }
     MessageRecorder messages;
@@ -937,6 +951,8 @@ void TstReportWindows::layoutAndFreshConditionsOnReopen()
     TfrmMain main;
     Application::registerWindows(main);
     main.applyRights({});
+    main.resize(1024, 768);
+    main.show();
     const QString menu = SalesReports::definition(ReportId::YsGetCount).menuName;
     auto *page = qobject_cast<TfrmSalesReport *>(main.ShowMPIForm(menu));
     QVERIFY(page);

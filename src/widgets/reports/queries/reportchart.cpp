@@ -39,8 +39,8 @@ ReportChart::ReportChart(SqlListModel *model, const Setup &setup, QWidget *paren
     layout->addWidget(m_view);
 
     // The grid's model changes; the chart follows once the change has settled.
-    for (auto signal : {&QAbstractItemModel::modelReset, &QAbstractItemModel::layoutChanged})
-        connect(model, signal, this, &ReportChart::scheduleRebuild);
+    connect(model, &QAbstractItemModel::modelReset, this, &ReportChart::scheduleRebuild);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &ReportChart::scheduleRebuild);
     connect(model, &QAbstractItemModel::dataChanged, this, &ReportChart::scheduleRebuild);
     connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first) {
         // Rows the grid read further matter only while the chart still wants rows.

@@ -98,6 +98,7 @@ TfrmSalesReport::TfrmSalesReport(ReportId id, QWidget *parent)
     setWindowTitle(m_def.caption);
     setRightsKey(m_def.menuName);
     mainDataSet()->setObjectName(QStringLiteral("ds") + m_def.formName.mid(3));
+    mainDataSet()->setPaging(SalesReports::paging(id));
     setFooterFields(m_def.footerTitles);
 
     QToolButton *view = toolButton(QStringLiteral("btnView"));
