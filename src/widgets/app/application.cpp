@@ -20,6 +20,8 @@
 #include "masterdata/employees/zlemployee.h"
 #include "masterdata/products/zlsp.h"
 #include "messagebox.h"
+#include "reports/queries/reportwindows.h"
+#include "reports/queries/salesreportwindow.h"
 #include "security/login.h"
 #include "security/modulerights.h"
 #include "session.h"
@@ -112,6 +114,8 @@ void registerWindows(TfrmMain &main)
     main.registerPage(QStringLiteral("mmSXCH"), [] { return new TfrmSXCH; });
     main.registerPage(QStringLiteral("mmSXTH"), [] { return new TfrmSXTH; });
     main.registerPage(QStringLiteral("mmSXSK"), [] { return new TfrmSXSK; });
+    for (const SalesReports::Definition &report : SalesReports::all())
+        main.registerPage(report.menuName, [id = report.id]() -> QWidget * { return ReportWindows::create(id); });
     const auto lookupList = [&main](const QString &menuName, LookupKind kind) {
         main.registerDialog(menuName, [kind](QWidget *parent) {
             TfrmGroup dialog(parent);

@@ -9,6 +9,7 @@ TfrmProcess::TfrmProcess(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("frmProcess"));
+    setWindowTitle(QStringLiteral("下载数据"));
     setFixedSize(423, 40);
     setAutoFillBackground(true);
     QPalette pal = palette();

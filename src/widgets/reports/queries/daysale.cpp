@@ -1,0 +1,6 @@
+#include "daysale.h"
+
+TfrmDaySale::TfrmDaySale(QWidget *parent)
+    : TfrmSalesReport(ReportId::DaySale, parent)
+{
+}

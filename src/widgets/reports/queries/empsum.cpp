@@ -1,0 +1,6 @@
+#include "empsum.h"
+
+TfrmEmpSum::TfrmEmpSum(QWidget *parent)
+    : TfrmSalesReport(ReportId::EmpSum, parent)
+{
+}

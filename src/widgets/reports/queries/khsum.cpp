@@ -1,0 +1,6 @@
+#include "khsum.h"
+
+TfrmKhSum::TfrmKhSum(QWidget *parent)
+    : TfrmSalesReport(ReportId::KhSum, parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "monthsale.h"
+
+TfrmMonthSale::TfrmMonthSale(QWidget *parent)
+    : TfrmSalesReport(ReportId::MonthSale, parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "spsum.h"
+
+TfrmSpSum::TfrmSpSum(QWidget *parent)
+    : TfrmSalesReport(ReportId::SpSum, parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "sxchdetail.h"
+
+TfrmSXCHDetail::TfrmSXCHDetail(QWidget *parent)
+    : TfrmSalesReport(ReportId::SXCHDetail, parent)
+{
+}

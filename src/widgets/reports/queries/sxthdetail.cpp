@@ -1,0 +1,6 @@
+#include "sxthdetail.h"
+
+TfrmSXTHDETAIL::TfrmSXTHDETAIL(QWidget *parent)
+    : TfrmSalesReport(ReportId::SXTHDetail, parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "yearsale.h"
+
+TfrmYearSale::TfrmYearSale(QWidget *parent)
+    : TfrmSalesReport(ReportId::YearSale, parent)
+{
+}

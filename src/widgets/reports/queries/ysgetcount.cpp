@@ -1,0 +1,6 @@
+#include "ysgetcount.h"
+
+TfrmYsGetCount::TfrmYsGetCount(QWidget *parent)
+    : TfrmSalesReport(ReportId::YsGetCount, parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "yssum.h"
+
+TfrmYsSum::TfrmYsSum(QWidget *parent)
+    : TfrmSalesReport(ReportId::YsSum, parent)
+{
+}
