@@ -1,3 +1,4 @@
+#include "backupcases.h"
 #include "bench.h"
 #include "billcases.h"
 #include "listcases.h"
@@ -28,6 +29,7 @@ const BenchCase kCases[] = {
     {"save-bills", BillCases::saveBills, "10,000 shipment bills of 10 lines through the store, one transaction each"},
     {"list-open-bills", BillCases::listOpenBills, "shipment list from its menu command, 100,000 bills this month"},
     {"pg-concurrent-save", BillCases::pgConcurrentSave, "8 client processes saving bills for 20 s (needs --pg)"},
+    {"backup", BackupCases::backup, "backup of 1,000,000 bill lines while another process saves bills"},
 };
 
 struct ChildMode
@@ -44,6 +46,7 @@ const ChildMode kChildModes[] = {
     {"noop", StartupCases::childNoop},
     {"list-open", ListCases::childListOpen},
     {"pg-save-client", BillCases::childPgSaveClient},
+    {"backup-writer", BackupCases::childWriter},
 };
 
 const BenchCase *findCase(const QString &name)

@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
   libqt6sql6-sqlite libqt6sql6-psql libqt6opengl6-dev qt6-charts-dev qt6-svg-dev
   qt6-translations-l10n fonts-wqy-microhei libsqlite3-dev libxlsxwriter-dev
-  libminizip-dev libfreexl-dev libcurl4-openssl-dev libpq-dev poppler-utils)
+  libminizip-dev libfreexl-dev libcurl4-openssl-dev libpq-dev poppler-utils
+  postgresql-client-15 sqlite3)
 if [ "${1:-}" = "--with-server" ]; then
   packages+=(postgresql-15)
 fi

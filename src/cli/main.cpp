@@ -1,6 +1,7 @@
 #include "app/programhome.h"
 #include "app/startup.h"
 #include "commands.h"
+#include "maintenancecommand.h"
 #include "printcommand.h"
 #include "servercommand.h"
 
@@ -44,6 +45,12 @@ int main(int argc, char *argv[])
         return Cli::demo(appPath, args, io);
     if (command == QLatin1String("print"))
         return Cli::print(appPath, args, io);
+    if (command == QLatin1String("backup"))
+        return Cli::backup(appPath, args, io);
+    if (command == QLatin1String("restore"))
+        return Cli::restore(appPath, args, io);
+    if (command == QLatin1String("compact"))
+        return Cli::compact(appPath, args, io);
     if (command == QLatin1String("server-init"))
         return Cli::serverInit(appPath, args, io);
     err << "unknown command: " << command << '\n';
