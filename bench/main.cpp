@@ -1,3 +1,4 @@
+#include "backupcases.h"
 #include "bench.h"
 #include "billcases.h"
 #include "listcases.h"
@@ -30,6 +31,7 @@ const BenchCase kCases[] = {
     {"list-open-bills", BillCases::listOpenBills, "shipment list from its menu command, 100,000 bills this month"},
     {"pg-concurrent-save", BillCases::pgConcurrentSave, "8 client processes saving bills for 20 s (needs --pg)"},
     {"reports", ReportCases::reports, "the ten sales reports on 100,000 bills of 10 lines over three years"},
+    {"backup", BackupCases::backup, "backup of 1,000,000 bill lines while another process saves bills"},
 };
 
 struct ChildMode
@@ -46,6 +48,7 @@ const ChildMode kChildModes[] = {
     {"noop", StartupCases::childNoop},
     {"list-open", ListCases::childListOpen},
     {"pg-save-client", BillCases::childPgSaveClient},
+    {"backup-writer", BackupCases::childWriter},
 };
 
 const BenchCase *findCase(const QString &name)

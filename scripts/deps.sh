@@ -7,7 +7,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
   libqt6sql6-sqlite libqt6sql6-psql libqt6opengl6-dev qt6-charts-dev qt6-svg-dev
   qt6-translations-l10n fonts-wqy-microhei libsqlite3-dev libxlsxwriter-dev
   libminizip-dev libfreexl-dev libcurl4-openssl-dev libpq-dev poppler-utils
-  dpkg-dev file)
+  dpkg-dev file postgresql-client-15 sqlite3)
 if [ "${1:-}" = "--with-server" ]; then
   # The test server, and a CUPS queue writing PDFs for the printing test.
   packages+=(postgresql-15 cups cups-bsd printer-driver-cups-pdf)

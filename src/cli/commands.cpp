@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "maintenancecommand.h"
 #include "printcommand.h"
 #include "reportcommand.h"
 
@@ -72,7 +73,7 @@ int usage(Io io)
               "                       prepare a PostgreSQL server for the network edition: the register\n"
               "                       database MutilDB, the account-set database NAME, its register row;\n"
               "                       --write-settings points this home's SysSet.ini at the server\n"
-           << printUsage() << reportUsage() << Qt::flush;
+           << maintenanceUsage() << printUsage() << reportUsage() << Qt::flush;
     return 2;
 }
 

@@ -1,6 +1,7 @@
 #include "app/programhome.h"
 #include "app/startup.h"
 #include "commands.h"
+#include "maintenancecommand.h"
 #include "printcommand.h"
 #include "reportcommand.h"
 #include "servercommand.h"
@@ -47,6 +48,12 @@ int main(int argc, char *argv[])
         return Cli::print(appPath, args, io);
     if (command == QLatin1String("report"))
         return Cli::report(appPath, args, io);
+    if (command == QLatin1String("backup"))
+        return Cli::backup(appPath, args, io);
+    if (command == QLatin1String("restore"))
+        return Cli::restore(appPath, args, io);
+    if (command == QLatin1String("compact"))
+        return Cli::compact(appPath, args, io);
     if (command == QLatin1String("server-init"))
         return Cli::serverInit(appPath, args, io);
     err << "unknown command: " << command << '\n';

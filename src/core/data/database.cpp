@@ -106,16 +106,13 @@ std::unique_ptr<Database> Database::openSqlite(const QString &path, const std::f
 {
     if (!QFileInfo(path).isFile())
         throw SalesError(QStringLiteral("unable to open database file"));
-    {
-        // Check the header before the driver touches the file: setting up WAL
-        // would otherwise turn an empty or foreign file into a database.
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            throw SalesError(f.errorString());
-        const QByteArray header = f.read(100);
-        if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
-            throw SalesError(QStringLiteral("file is not a database"));
-    }
+    // Setting up WAL would turn an empty file into a database: no database is
+    // that small. The file is not opened here: closing any descriptor of a
+    // database releases the locks this process's connections hold on it, so
+    // a foreign file's header is left to SQLite's first read (which refuses
+    // it before anything is written).
+    if (QFileInfo(path).size() < 512)
+        throw SalesError(QStringLiteral("file is not a database"));
     return connectSqlite(path, check);
 }
 

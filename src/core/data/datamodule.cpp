@@ -8,6 +8,7 @@
 #include "app/money.h"
 #include "billcodes.h"
 #include "schema.h"
+#include "schemacheck.h"
 #include "settings/companystore.h"
 
 #include <QFileInfo>
@@ -76,8 +77,7 @@ void Tdm::ConnToAccess()
     m_con.reset();
     try {
         m_con = Database::openSqlite(file, [&file](const Database &db) {
-            if (!db.hasTable(QStringLiteral("SXCH")) || !db.hasTable(QStringLiteral("ZlUserInfo")))
-                throw SalesError(QStringLiteral("文件“%1”不是有效的账套文件。").arg(QFileInfo(file).fileName()));
+            SchemaCheck::verify(db, QFileInfo(file).fileName());
         });
         AccountSetFactory::ensureIndexes(*m_con);
     } catch (const SalesError &e) {

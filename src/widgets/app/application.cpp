@@ -14,6 +14,9 @@
 #include "bills/lists/sxsklist.h"
 #include "bills/lists/sxthlist.h"
 #include "mainwindow.h"
+#include "maintenance/frmsql.h"
+#include "maintenance/initsys.h"
+#include "maintenance/maintenancecommands.h"
 #include "masterdata/customers/zlcustom.h"
 #include "masterdata/editframe/group.h"
 #include "masterdata/products/editspclass.h"
@@ -137,6 +140,22 @@ void registerWindows(TfrmMain &main)
     main.registerDialog(QStringLiteral("mmNetConne"), [](QWidget *parent) {
         TfrmNetConfig::showModal(Session::ctx().AppPath, parent);
     });
+    main.registerDialog(QStringLiteral("mmBackup"), &MaintenanceCommands::mmBackupClick);
+    main.registerDialog(QStringLiteral("mmRest"), &MaintenanceCommands::mmRestClick);
+    main.registerDialog(QStringLiteral("mmReBuildData"), &MaintenanceCommands::mmReBuildDataClick);
+    main.registerDialog(QStringLiteral("mmClean"), [](QWidget *parent) {
+        TfrmInitSys dialog(parent);
+        dialog.exec();
+    });
+    main.registerDialog(QStringLiteral("mmSQL"), [](QWidget *parent) {
+        if (!TfrmSQL::allowed()) {
+            ShowWarnBox(QStringLiteral("您没有使用SQL命令维护工具的权限。"));
+            return;
+        }
+        TfrmSQL dialog(parent);
+        dialog.exec();
+    });
+    main.setExitBackup([&main] { MaintenanceCommands::exitBackup(&main); });
 }
 
 void setupIdentity()
