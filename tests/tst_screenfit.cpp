@@ -39,7 +39,12 @@
 #include "reports/previewwindow.h"
 #include "reports/reportoutput.h"
 #include "reports/reporttemplates.h"
+#include "security/edituser.h"
+#include "security/getpassword.h"
 #include "security/login.h"
+#include "security/modpwd.h"
+#include "security/modwenti.h"
+#include "security/sendmail.h"
 #include "settings/syssetdialog.h"
 #include "testsession.h"
 
@@ -241,7 +246,7 @@ void TstScreenFit::mainWindowFitsWithEveryPage_data()
 {
     QTest::addColumn<QString>("page");
     QTest::addColumn<int>("screen");
-    for (const char *page : {"TfrmUI", "mmCustom", "mmEmp", "mmSpInfo", "mmSXCH", "mmSXTH", "mmSXSK"})
+    for (const char *page : {"TfrmUI", "mmCustom", "mmEmp", "mmSpInfo", "mmSXCH", "mmSXTH", "mmSXSK", "mmOperMan"})
         for (int s = 0; s < ScreenAreas.size(); ++s)
             QTest::addRow("%s on %d", page, ScreenAreas[s].width()) << QString::fromLatin1(page) << s;
 }
@@ -328,6 +333,11 @@ void TstScreenFit::windowsFit_data()
              TfrmSetCol(p).ShowMe(&grid);
          }},
         {"customer editor", [](QWidget *p) { TfrmEditCustom(p).AddRecord(); }},
+        {"operator editor", [](QWidget *p) { TfrmEditUser(p).AddUser(); }},
+        {"own password", [](QWidget *p) { TfrmModPWD(p).exec(); }},
+        {"reminder question", [](QWidget *p) { TfrmModWenTi(p).exec(); }},
+        {"password recovery", [](QWidget *p) { TfrmGetPassWord(p).exec(); }},
+        {"feedback mail", [](QWidget *p) { TfrmSendMail(p).exec(); }},
         {"employee editor", [](QWidget *p) { TfrmEditEmployee(p).AddRecord(); }},
         {"product editor", [](QWidget *p) { TfrmEditSp(p).AddRecord(); }},
         {"customer picker", [](QWidget *p) { TfrmSelectCustom(p).exec(); }},

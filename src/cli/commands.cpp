@@ -1,5 +1,6 @@
 #include "commands.h"
 #include "printcommand.h"
+#include "usercommand.h"
 
 #include "app/appcontext.h"
 #include "app/error.h"
@@ -8,6 +9,7 @@
 #include "data/homesetup.h"
 #include "data/datamodule.h"
 #include "masterdata/demodata.h"
+#include "security/operatorcheck.h"
 
 #include <QFileInfo>
 
@@ -69,7 +71,7 @@ int usage(Io io)
               "                       prepare a PostgreSQL server for the network edition: the register\n"
               "                       database MutilDB, the account-set database NAME, its register row;\n"
               "                       --write-settings points this home's SysSet.ini at the server\n"
-           << printUsage() << Qt::flush;
+           << userUsage() << printUsage() << Qt::flush;
     return 2;
 }
 
@@ -144,6 +146,7 @@ int check(const QString &appPath, const QStringList &args, Io io)
     QStringList problems;
     try {
         problems = checkAccountSet(dm.ADOCon());
+        problems += checkOperators(dm.ADOCon());
     } catch (const SalesError &e) {
         io.err << e.message() << Qt::endl;
         return 1;

@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "printcommand.h"
 #include "servercommand.h"
+#include "usercommand.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -44,6 +45,8 @@ int main(int argc, char *argv[])
         return Cli::demo(appPath, args, io);
     if (command == QLatin1String("print"))
         return Cli::print(appPath, args, io);
+    if (command == QLatin1String("user"))
+        return Cli::user(appPath, args, io);
     if (command == QLatin1String("server-init"))
         return Cli::serverInit(appPath, args, io);
     err << "unknown command: " << command << '\n';

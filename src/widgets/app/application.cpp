@@ -20,7 +20,12 @@
 #include "masterdata/employees/zlemployee.h"
 #include "masterdata/products/zlsp.h"
 #include "messagebox.h"
+#include "security/getpassword.h"
 #include "security/login.h"
+#include "security/modpwd.h"
+#include "security/modwenti.h"
+#include "security/sendmail.h"
+#include "security/usermanager.h"
 #include "security/modulerights.h"
 #include "session.h"
 #include "settings/syssetdialog.h"
@@ -133,6 +138,19 @@ void registerWindows(TfrmMain &main)
     main.registerDialog(QStringLiteral("mmNetConne"), [](QWidget *parent) {
         TfrmNetConfig::showModal(Session::ctx().AppPath, parent);
     });
+    main.registerPage(QStringLiteral("mmOperMan"), [] { return new TfrmUserManager; });
+    main.registerDialog(QStringLiteral("mmModWenTi"), [](QWidget *parent) {
+        TfrmModWenTi dialog(parent);
+        dialog.exec();
+    });
+    main.registerDialog(QStringLiteral("mmModPas"), [](QWidget *parent) {
+        TfrmModPWD dialog(parent);
+        dialog.exec();
+    });
+    main.registerDialog(QStringLiteral("N26"), [](QWidget *parent) {
+        TfrmSendMail dialog(parent);
+        dialog.exec();
+    });
 }
 
 void setupIdentity()
@@ -182,6 +200,10 @@ int run(QApplication &app)
     bool loggedIn = false;
     {
         TfrmLogin login;
+        QObject::connect(&login, &TfrmLogin::recoverPasswordRequested, &login, [&login] {
+            TfrmGetPassWord recovery(&login);
+            recovery.exec();
+        });
         login.exec();
         loggedIn = login.CanLogin();
     }
