@@ -3,9 +3,12 @@
 #include "security/feedbackmail.h"
 #include "security/sendmail.h"
 #include "settings/mailsettings.h"
+#include "settings/syssetdialog.h"
 #include "testsession.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -120,6 +123,7 @@ private Q_SLOTS:
 
     void bodyInFixedOrderAndEscaped();
     void settingsKeepThePasswordScrambled();
+    void mailPageOfTheSettings();
     void requiredFields_data();
     void requiredFields();
     void sendArrivesWithFieldsAndSubject();
@@ -193,6 +197,42 @@ void TstFeedbackMail::settingsKeepThePasswordScrambled()
     // Without the home's key the value is no password at all.
     QVERIFY(QFile::remove(ctx.AppPath + QStringLiteral("Security/mail.key")));
     QCOMPARE(MailSettingsStore::load(ctx).password, QString());
+}
+
+void TstFeedbackMail::mailPageOfTheSettings()
+{
+    MessageRecorder messages;
+    {
+        TfrmSysSet d;
+        d.showMailPage();
+        d.show();
+        QCOMPARE(d.findChild<QTabWidget *>(QStringLiteral("MainPage"))->currentWidget()->objectName(), QStringLiteral("tbMail"));
+        d.findChild<QLineEdit *>(QStringLiteral("edtMailServer"))->setText(QStringLiteral("smtp.shop.test"));
+        d.findChild<QLineEdit *>(QStringLiteral("edtMailPort"))->setText(QStringLiteral("465"));
+        d.findChild<QComboBox *>(QStringLiteral("cbbMailSecurity"))->setCurrentIndex(2);
+        d.findChild<QLineEdit *>(QStringLiteral("edtMailUser"))->setText(QStringLiteral("fb@shop.test"));
+        d.findChild<QLineEdit *>(QStringLiteral("edtMailPassword"))->setText(QStringLiteral("xy987654"));
+        d.findChild<QLineEdit *>(QStringLiteral("edtMailFrom"))->setText(QStringLiteral("fb@shop.test"));
+        d.findChild<QLineEdit *>(QStringLiteral("edtMailTo"))->setText(QStringLiteral("help@maker.test"));
+        d.findChild<QPushButton *>(QStringLiteral("btnSave"))->click();
+        QCOMPARE(messages.lastText(), QStringLiteral("保存成功"));
+        // Shown again: the stored password is not put back into the box.
+        QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("edtMailPassword"))->text(), QString());
+        d.findChild<QLineEdit *>(QStringLiteral("edtMailTo"))->setText(QStringLiteral("desk@maker.test"));
+        d.findChild<QPushButton *>(QStringLiteral("btnSave"))->click();
+    }
+    const MailSettings m = MailSettingsStore::load(m_session->ctx());
+    QCOMPARE(m.url(), QStringLiteral("smtps://smtp.shop.test:465"));
+    QCOMPARE(m.password, QStringLiteral("xy987654"));
+    QCOMPARE(m.to, QStringLiteral("desk@maker.test"));
+    QVERIFY(!m_session->home().readFile(QStringLiteral("SysSet.ini")).contains("xy987654"));
+
+    TfrmSysSet d;
+    d.showMailPage();
+    d.findChild<QLineEdit *>(QStringLiteral("edtMailPort"))->setText(QStringLiteral("0"));
+    d.findChild<QPushButton *>(QStringLiteral("btnSave"))->click();
+    QCOMPARE(messages.lastText(), QStringLiteral("请输入正确的端口号（1-65535）。"));
+    QCOMPARE(MailSettingsStore::load(m_session->ctx()).port, 465);
 }
 
 void TstFeedbackMail::requiredFields_data()

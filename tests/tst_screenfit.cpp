@@ -431,13 +431,34 @@ void TstScreenFit::screenshots()
         qInfo("%s", qPrintable(file));
     }
 
-    // And the two largest dialogs as they open over it on the small screen.
+    // The operator page on the small screen.
+    {
+        auto main = makeMain(screenAt(ScreenAreas[0]));
+        QVERIFY(main->ShowMPIForm(QStringLiteral("mmOperMan")));
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QTest::qWait(50);
+        const QString file = QDir::temp().filePath(QStringLiteral("salesledger-operators-1024x768.png"));
+        QVERIFY(main->grab().save(file));
+        qInfo("%s", qPrintable(file));
+    }
+
+    // And the two largest dialogs as they open over it on the small screen, then the small ones of the operators.
     auto main = makeMain(screenAt(ScreenAreas[0]));
     const QList<std::pair<QString, Opener>> dialogs = {
         {QStringLiteral("bill"), [](QWidget *p) { TfrmSXCHBill(p).AddRecord(); }},
         {QStringLiteral("designer"), [](QWidget *p) {
              TfrmDesigner::design(Session::ctx().AppPath, ReportTemplates::defaultFor(Session::db(), btSXCH),
                                   PrintData::sample(btSXCH, 3, Session::ctx()), p);
+         }},
+        {QStringLiteral("edituser"), [](QWidget *p) { TfrmEditUser(p).AddUser(); }},
+        {QStringLiteral("modpwd"), [](QWidget *p) { TfrmModPWD(p).exec(); }},
+        {QStringLiteral("modwenti"), [](QWidget *p) { TfrmModWenTi(p).exec(); }},
+        {QStringLiteral("getpassword"), [](QWidget *p) { TfrmGetPassWord(p).exec(); }},
+        {QStringLiteral("sendmail"), [](QWidget *p) { TfrmSendMail(p).exec(); }},
+        {QStringLiteral("settings-mail"), [](QWidget *p) {
+             TfrmSysSet d(p);
+             d.showMailPage();
+             d.exec();
          }},
     };
     for (const auto &[name, open] : dialogs) {
