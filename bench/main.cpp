@@ -2,6 +2,7 @@
 #include "billcases.h"
 #include "listcases.h"
 #include "startupcases.h"
+#include "usercases.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +29,7 @@ const BenchCase kCases[] = {
     {"save-bills", BillCases::saveBills, "10,000 shipment bills of 10 lines through the store, one transaction each"},
     {"list-open-bills", BillCases::listOpenBills, "shipment list from its menu command, 100,000 bills this month"},
     {"pg-concurrent-save", BillCases::pgConcurrentSave, "8 client processes saving bills for 20 s (needs --pg)"},
+    {"save-rights", UserCases::saveRights, "an operator's whole rights tree saved in one transaction, 40 operators"},
 };
 
 struct ChildMode

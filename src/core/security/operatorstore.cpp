@@ -1,6 +1,7 @@
 #include "operatorstore.h"
 
 #include "data/database.h"
+#include "data/statementcache.h"
 #include "loginstore.h"
 #include "passwordhash.h"
 
@@ -292,12 +293,14 @@ void OperatorStore::saveRights(const QString &code, const QList<QPair<int, bool>
     const QString c = code.trimmed();
     refuse(Action::SaveRights, c);
     Transaction tx(m_db);
+    // One statement prepared once for the whole tree.
+    StatementCache statements(m_db);
     for (const auto &[mainKey, on] : granted) {
-        const int changed = m_db.write(QStringLiteral("UPDATE ZlUserModule SET CanPop=:iCanPop "
-                                                      "WHERE MainKey=:iMainKey AND UserCode=:sUserCode"),
-                                       {{QStringLiteral("iCanPop"), on ? 1 : 0},
-                                        {QStringLiteral("iMainKey"), mainKey},
-                                        {QStringLiteral("sUserCode"), c}});
+        const int changed = statements.write(QStringLiteral("UPDATE ZlUserModule SET CanPop=:iCanPop "
+                                                            "WHERE MainKey=:iMainKey AND UserCode=:sUserCode"),
+                                             {{QStringLiteral("iCanPop"), on ? 1 : 0},
+                                              {QStringLiteral("iMainKey"), mainKey},
+                                              {QStringLiteral("sUserCode"), c}});
         // The tree was read for another operator, or the rows changed meanwhile: write nothing.
         if (changed != 1)
             throw SalesError(QStringLiteral("操作员 %1 没有编号为 %2 的权限。").arg(c).arg(mainKey));
