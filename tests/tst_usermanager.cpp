@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/locksys.h"
 #include "app/mainwindow.h"
+#include "data/datagrid.h"
 #include "messagerecorder.h"
 #include "modaldriver.h"
 #include "security/edituser.h"
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void dialogValidationOrder();
     void editNeverShowsTheStoredPassword();
     void addThroughTheWindow();
+    void editThroughTheWindowKeepsUnsavedTicks();
     void ownPasswordAndTheLockScreen();
     void recoveryDialog();
     void clerkLimitedToShipmentBills();
@@ -354,6 +356,34 @@ void TstUserManager::addThroughTheWindow()
     QCOMPARE(m_messages->lastText(), QStringLiteral("已成功删除该操作员。"));
     QVERIFY(!w.selectOperator(QStringLiteral("c03")));
     QCOMPARE(countRows(s().db(), QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='c03'")), 0);
+}
+
+void TstUserManager::editThroughTheWindowKeepsUnsavedTicks()
+{
+    grant(s().db(), QStringLiteral("c01"), [](const ModuleRight &) { return true; });
+    s().setUser(QStringLiteral("c01"), QStringLiteral("张三"), QStringLiteral("pw1"));
+    TfrmUserManager w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.selectOperator(QStringLiteral("c01")));
+    auto *tree = child<QTreeWidget>(&w, "TVQX");
+    tree->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    ModalDriver<TfrmEditUser> driver([](TfrmEditUser *dlg) {
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("修改用户"));
+        child<QLineEdit>(dlg, "edtName")->setText(QStringLiteral("张三丰"));
+        child<QPushButton>(dlg, "btnSave")->click();
+    });
+    child<QPushButton>(&w, "btnMod")->click();
+    QVERIFY(driver.ran());
+    QCOMPARE(child<DataGrid>(&w, "DBGrid")->model()->index(1, 1).data().toString(), QStringLiteral("张三丰"));
+    QCOMPARE(tree->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    // Its own new name is the one it works under now.
+    QCOMPARE(s().ctx().UserName, QStringLiteral("张三丰"));
+    // The ticks are still unsaved: closing asks.
+    m_messages->answerNext(false);
+    w.close();
+    QVERIFY(w.isVisible());
+    QCOMPARE(m_messages->lastText(), QStringLiteral("操作员权限尚未保存，确定要放弃更改吗？"));
 }
 
 void TstUserManager::ownPasswordAndTheLockScreen()

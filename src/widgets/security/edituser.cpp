@@ -240,6 +240,10 @@ void TfrmEditUser::btnSaveClick()
         return;
     }
     m_saved = true;
+    // The operator who changed its own name works on under it.
+    AppContext &ctx = Session::ctx();
+    if (!adding && store.isCurrent(in.UserCode))
+        ctx.UserName = in.UserName.trimmed();
     ShowInfoBox(adding ? QStringLiteral("添加用户成功，请返回用户帐户管理界面赋予该用户权限。")
                        : QStringLiteral("修改用户成功，请您记住该用户的新信息。"));
     closeSaved();

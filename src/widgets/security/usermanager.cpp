@@ -335,19 +335,18 @@ void TfrmUserManager::btnModClick()
         return;
     }
     TfrmEditUser dialog(this);
-    if (dialog.EditUser(code) && dialog.saved()) {
-        // Refresh the row without dropping ticks not yet saved.
-        const QList<QPair<int, bool>> states = treeStates();
-        const QList<QPair<int, bool>> loaded = m_loadedStates;
-        const QString tree = m_treeCode;
-        m_loadedStates = states;
-        loadOperators(code);
-        if (m_treeCode == tree && loaded != states) {
-            int i = 0;
-            for (QTreeWidgetItemIterator it(TVQX); *it && i < states.size(); ++it, ++i)
-                (*it)->setCheckState(0, states[i].second ? Qt::Checked : Qt::Unchecked);
-            m_loadedStates = loaded;
+    if (!dialog.EditUser(code) || !dialog.saved())
+        return;
+    // The row shows the change at once; the tree, and any ticks not yet saved, stay as they are.
+    try {
+        if (const auto row = OperatorStore(Session::db(), Session::ctx().UserCode).find(code)) {
+            const int r = DBGrid->currentIndex().row();
+            m_model->item(r, ColName)->setText(row->UserName);
+            m_model->item(r, ColState)->setText(QString::number(row->UseState));
+            m_model->item(r, ColNote)->setText(row->UserNote);
         }
+    } catch (const SalesError &e) {
+        ShowErrorBox(e.message());
     }
 }
 
