@@ -4,6 +4,7 @@
 #include "listcases.h"
 #include "reportcases.h"
 #include "startupcases.h"
+#include "usercases.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,6 +33,7 @@ const BenchCase kCases[] = {
     {"pg-concurrent-save", BillCases::pgConcurrentSave, "8 client processes saving bills for 20 s (needs --pg)"},
     {"reports", ReportCases::reports, "the ten sales reports on 100,000 bills of 10 lines over three years"},
     {"backup", BackupCases::backup, "backup of 1,000,000 bill lines while another process saves bills"},
+    {"save-rights", UserCases::saveRights, "an operator's whole rights tree saved in one transaction, 40 operators"},
 };
 
 struct ChildMode

@@ -39,7 +39,12 @@
 #include "reports/previewwindow.h"
 #include "reports/reportoutput.h"
 #include "reports/reporttemplates.h"
+#include "security/edituser.h"
+#include "security/getpassword.h"
 #include "security/login.h"
+#include "security/modpwd.h"
+#include "security/modwenti.h"
+#include "security/sendmail.h"
 #include "settings/syssetdialog.h"
 #include "testsession.h"
 
@@ -241,7 +246,7 @@ void TstScreenFit::mainWindowFitsWithEveryPage_data()
 {
     QTest::addColumn<QString>("page");
     QTest::addColumn<int>("screen");
-    for (const char *page : {"TfrmUI", "mmCustom", "mmEmp", "mmSpInfo", "mmSXCH", "mmSXTH", "mmSXSK"})
+    for (const char *page : {"TfrmUI", "mmCustom", "mmEmp", "mmSpInfo", "mmSXCH", "mmSXTH", "mmSXSK", "mmOperMan"})
         for (int s = 0; s < ScreenAreas.size(); ++s)
             QTest::addRow("%s on %d", page, ScreenAreas[s].width()) << QString::fromLatin1(page) << s;
 }
@@ -328,6 +333,11 @@ void TstScreenFit::windowsFit_data()
              TfrmSetCol(p).ShowMe(&grid);
          }},
         {"customer editor", [](QWidget *p) { TfrmEditCustom(p).AddRecord(); }},
+        {"operator editor", [](QWidget *p) { TfrmEditUser(p).AddUser(); }},
+        {"own password", [](QWidget *p) { TfrmModPWD(p).exec(); }},
+        {"reminder question", [](QWidget *p) { TfrmModWenTi(p).exec(); }},
+        {"password recovery", [](QWidget *p) { TfrmGetPassWord(p).exec(); }},
+        {"feedback mail", [](QWidget *p) { TfrmSendMail(p).exec(); }},
         {"employee editor", [](QWidget *p) { TfrmEditEmployee(p).AddRecord(); }},
         {"product editor", [](QWidget *p) { TfrmEditSp(p).AddRecord(); }},
         {"customer picker", [](QWidget *p) { TfrmSelectCustom(p).exec(); }},
@@ -421,13 +431,34 @@ void TstScreenFit::screenshots()
         qInfo("%s", qPrintable(file));
     }
 
-    // And the two largest dialogs as they open over it on the small screen.
+    // The operator page on the small screen.
+    {
+        auto main = makeMain(screenAt(ScreenAreas[0]));
+        QVERIFY(main->ShowMPIForm(QStringLiteral("mmOperMan")));
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QTest::qWait(50);
+        const QString file = QDir::temp().filePath(QStringLiteral("salesledger-operators-1024x768.png"));
+        QVERIFY(main->grab().save(file));
+        qInfo("%s", qPrintable(file));
+    }
+
+    // And the two largest dialogs as they open over it on the small screen, then the small ones of the operators.
     auto main = makeMain(screenAt(ScreenAreas[0]));
     const QList<std::pair<QString, Opener>> dialogs = {
         {QStringLiteral("bill"), [](QWidget *p) { TfrmSXCHBill(p).AddRecord(); }},
         {QStringLiteral("designer"), [](QWidget *p) {
              TfrmDesigner::design(Session::ctx().AppPath, ReportTemplates::defaultFor(Session::db(), btSXCH),
                                   PrintData::sample(btSXCH, 3, Session::ctx()), p);
+         }},
+        {QStringLiteral("edituser"), [](QWidget *p) { TfrmEditUser(p).AddUser(); }},
+        {QStringLiteral("modpwd"), [](QWidget *p) { TfrmModPWD(p).exec(); }},
+        {QStringLiteral("modwenti"), [](QWidget *p) { TfrmModWenTi(p).exec(); }},
+        {QStringLiteral("getpassword"), [](QWidget *p) { TfrmGetPassWord(p).exec(); }},
+        {QStringLiteral("sendmail"), [](QWidget *p) { TfrmSendMail(p).exec(); }},
+        {QStringLiteral("settings-mail"), [](QWidget *p) {
+             TfrmSysSet d(p);
+             d.showMailPage();
+             d.exec();
          }},
     };
     for (const auto &[name, open] : dialogs) {

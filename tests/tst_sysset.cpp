@@ -164,7 +164,8 @@ void TstSysSet::opensOnCompanyPageWithItsControls()
     QStringList captions;
     for (int i = 0; i < pages->count(); ++i)
         captions << pages->tabText(i);
-    QCOMPARE(captions, QStringList({QStringLiteral("企业信息设置"), QStringLiteral("小数点设置"), QStringLiteral("系统参数")}));
+    QCOMPARE(captions, QStringList({QStringLiteral("企业信息设置"), QStringLiteral("小数点设置"), QStringLiteral("系统参数"),
+                                    QStringLiteral("邮件设置")}));
     // Loaded on opening, each column trimmed.
     QCOMPARE(d.companyTexts(), QStringList({QStringLiteral("甲公司"), QStringLiteral("地址"), {}, {}, {}, {}, {}, {},
                                             QStringLiteral("说明")}));

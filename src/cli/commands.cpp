@@ -2,6 +2,7 @@
 #include "maintenancecommand.h"
 #include "printcommand.h"
 #include "reportcommand.h"
+#include "usercommand.h"
 
 #include "app/appcontext.h"
 #include "app/error.h"
@@ -10,6 +11,7 @@
 #include "data/homesetup.h"
 #include "data/datamodule.h"
 #include "masterdata/demodata.h"
+#include "security/operatorcheck.h"
 
 #include <QFileInfo>
 
@@ -73,7 +75,7 @@ int usage(Io io)
               "                       prepare a PostgreSQL server for the network edition: the register\n"
               "                       database MutilDB, the account-set database NAME, its register row;\n"
               "                       --write-settings points this home's SysSet.ini at the server\n"
-           << maintenanceUsage() << printUsage() << reportUsage() << Qt::flush;
+           << maintenanceUsage() << userUsage() << printUsage() << reportUsage() << Qt::flush;
     return 2;
 }
 
@@ -148,6 +150,7 @@ int check(const QString &appPath, const QStringList &args, Io io)
     QStringList problems;
     try {
         problems = checkAccountSet(dm.ADOCon());
+        problems += checkOperators(dm.ADOCon());
     } catch (const SalesError &e) {
         io.err << e.message() << Qt::endl;
         return 1;

@@ -5,6 +5,7 @@
 #include "printcommand.h"
 #include "reportcommand.h"
 #include "servercommand.h"
+#include "usercommand.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -54,6 +55,8 @@ int main(int argc, char *argv[])
         return Cli::restore(appPath, args, io);
     if (command == QLatin1String("compact"))
         return Cli::compact(appPath, args, io);
+    if (command == QLatin1String("user"))
+        return Cli::user(appPath, args, io);
     if (command == QLatin1String("server-init"))
         return Cli::serverInit(appPath, args, io);
     err << "unknown command: " << command << '\n';

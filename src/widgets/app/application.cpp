@@ -25,7 +25,12 @@
 #include "messagebox.h"
 #include "reports/queries/reportwindows.h"
 #include "reports/queries/salesreportwindow.h"
+#include "security/getpassword.h"
 #include "security/login.h"
+#include "security/modpwd.h"
+#include "security/modwenti.h"
+#include "security/sendmail.h"
+#include "security/usermanager.h"
 #include "security/modulerights.h"
 #include "session.h"
 #include "settings/syssetdialog.h"
@@ -156,6 +161,19 @@ void registerWindows(TfrmMain &main)
         dialog.exec();
     });
     main.setExitBackup([&main] { MaintenanceCommands::exitBackup(&main); });
+    main.registerPage(QStringLiteral("mmOperMan"), [] { return new TfrmUserManager; });
+    main.registerDialog(QStringLiteral("mmModWenTi"), [](QWidget *parent) {
+        TfrmModWenTi dialog(parent);
+        dialog.exec();
+    });
+    main.registerDialog(QStringLiteral("mmModPas"), [](QWidget *parent) {
+        TfrmModPWD dialog(parent);
+        dialog.exec();
+    });
+    main.registerDialog(QStringLiteral("N26"), [](QWidget *parent) {
+        TfrmSendMail dialog(parent);
+        dialog.exec();
+    });
 }
 
 void setupIdentity()
@@ -205,6 +223,10 @@ int run(QApplication &app)
     bool loggedIn = false;
     {
         TfrmLogin login;
+        QObject::connect(&login, &TfrmLogin::recoverPasswordRequested, &login, [&login] {
+            TfrmGetPassWord recovery(&login);
+            recovery.exec();
+        });
         login.exec();
         loggedIn = login.CanLogin();
     }

@@ -6,11 +6,13 @@
 #include "app/numberformat.h"
 #include "app/session.h"
 #include "settings/companystore.h"
+#include "settings/mailsettings.h"
 #include "settings/syssetstore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QIntValidator>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +20,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -61,6 +64,7 @@ TfrmSysSet::TfrmSysSet(QWidget *parent)
     buildCompanyPage();
     buildFloatPage();
     buildSystemPage();
+    buildMailPage();
 
     m_btnSave = new QPushButton(QStringLiteral("保存(&S)"), this);
     m_btnSave->setObjectName(QStringLiteral("btnSave"));
@@ -173,6 +177,44 @@ void TfrmSysSet::buildSystemPage()
     m_MainPage->addTab(m_tbSysSet, QStringLiteral("系统参数"));
 }
 
+void TfrmSysSet::buildMailPage()
+{
+    m_tbMail = new QWidget;
+    m_tbMail->setObjectName(QStringLiteral("tbMail"));
+    auto *page = new QVBoxLayout(m_tbMail);
+    auto *form = new QFormLayout;
+    const auto edit = [&](QLineEdit *&field, const char *name, const QString &caption) {
+        field = new QLineEdit(m_tbMail);
+        field->setObjectName(QString::fromLatin1(name));
+        field->setMaxLength(255);
+        field->setMinimumWidth(320);
+        form->addRow(caption, field);
+    };
+    edit(m_edtMailServer, "edtMailServer", QStringLiteral("发送邮件服务器(SMTP)"));
+    edit(m_edtMailPort, "edtMailPort", QStringLiteral("端口"));
+    m_edtMailPort->setValidator(new QIntValidator(1, 65535, m_edtMailPort));
+    m_cbbMailSecurity = new QComboBox(m_tbMail);
+    m_cbbMailSecurity->setObjectName(QStringLiteral("cbbMailSecurity"));
+    m_cbbMailSecurity->addItems({QStringLiteral("不加密"), QStringLiteral("STARTTLS"), QStringLiteral("SSL/TLS")});
+    form->addRow(QStringLiteral("加密方式"), m_cbbMailSecurity);
+    edit(m_edtMailUser, "edtMailUser", QStringLiteral("登录帐号"));
+    edit(m_edtMailPassword, "edtMailPassword", QStringLiteral("登录密码"));
+    m_edtMailPassword->setEchoMode(QLineEdit::Password);
+    edit(m_edtMailFrom, "edtMailFrom", QStringLiteral("发件人地址"));
+    edit(m_edtMailTo, "edtMailTo", QStringLiteral("收件人地址"));
+    page->addLayout(form);
+    auto *note = new QLabel(QStringLiteral("提示：“发送电子邮件”通过这里设置的服务器把留言发给收件人。"), m_tbMail);
+    note->setObjectName(QStringLiteral("lblMailNote"));
+    page->addWidget(note);
+    page->addStretch();
+    m_MainPage->addTab(m_tbMail, QStringLiteral("邮件设置"));
+}
+
+void TfrmSysSet::showMailPage()
+{
+    m_MainPage->setCurrentWidget(m_tbMail);
+}
+
 void TfrmSysSet::FormCreate()
 {
     TfrmBase::FormCreate();
@@ -190,6 +232,8 @@ void TfrmSysSet::MainPageChange()
             loadFloat();
         else if (page == m_tbSysSet)
             loadSystem();
+        else if (page == m_tbMail)
+            loadMail();
     } catch (const SalesError &e) {
         ShowErrorBox(QStringLiteral("读取失败，错误信息：") + e.message());
     }
@@ -251,6 +295,8 @@ void TfrmSysSet::btnSaveClick()
         saveFloat();
     else if (page == m_tbSysSet)
         saveSystem();
+    else if (page == m_tbMail)
+        saveMail();
 }
 
 void TfrmSysSet::saveCompany()
@@ -303,6 +349,50 @@ void TfrmSysSet::saveSystem()
     o.IME = m_cbbIME->currentText();
     try {
         SysSetStore::saveOptions(Session::ctx(), o);
+    } catch (const SalesError &e) {
+        ShowErrorBox(QStringLiteral("保存失败，错误信息：") + e.message());
+        return;
+    }
+    ShowInfoBox(QStringLiteral("保存成功"));
+}
+
+void TfrmSysSet::loadMail()
+{
+    const MailSettings m = MailSettingsStore::load(Session::ctx());
+    m_edtMailServer->setText(m.server);
+    m_edtMailPort->setText(QString::number(m.port));
+    m_cbbMailSecurity->setCurrentIndex(int(m.security));
+    m_edtMailUser->setText(m.user);
+    // The stored password is never put back into the box: left blank, it stays.
+    m_mailPasswordStored = !m.password.isEmpty();
+    m_edtMailPassword->clear();
+    m_edtMailPassword->setPlaceholderText(m_mailPasswordStored ? QStringLiteral("已保存，不修改请留空") : QString());
+    m_edtMailFrom->setText(m.from);
+    m_edtMailTo->setText(m.to);
+}
+
+void TfrmSysSet::saveMail()
+{
+    MailSettings m;
+    m.server = m_edtMailServer->text().trimmed();
+    bool ok = false;
+    m.port = m_edtMailPort->text().trimmed().toInt(&ok);
+    if (!m.server.isEmpty() && (!ok || m.port < 1 || m.port > 65535)) {
+        ShowWarnBox(QStringLiteral("请输入正确的端口号（1-65535）。"));
+        m_edtMailPort->setFocus();
+        return;
+    }
+    if (!ok)
+        m.port = 25;
+    m.security = MailSettings::Security(std::max(0, m_cbbMailSecurity->currentIndex()));
+    m.user = m_edtMailUser->text().trimmed();
+    m.password = m_edtMailPassword->text();
+    m.from = m_edtMailFrom->text().trimmed();
+    m.to = m_edtMailTo->text().trimmed();
+    try {
+        // An account without a name needs no password; one with a name keeps the stored one while the box is blank.
+        MailSettingsStore::save(Session::ctx(), m, m_mailPasswordStored && m.password.isEmpty() && !m.user.isEmpty());
+        loadMail();
     } catch (const SalesError &e) {
         ShowErrorBox(QStringLiteral("保存失败，错误信息：") + e.message());
         return;

@@ -11,7 +11,8 @@ class QWidget;
 
 /**
  * TfrmSysSet "系统设置": company data (table ZlCompany), the decimals of prices,
- * quantities and amounts, and a few program options (SysSet.ini). Each page is
+ * quantities and amounts, a few program options and the mail server of the
+ * feedback mail (SysSet.ini). Each page is
  * loaded when it is shown and "保存" stores only the visible page; saved values
  * replace the running copies in the application context at once.
  *
@@ -23,6 +24,9 @@ class TfrmSysSet : public TfrmBase
 public:
     explicit TfrmSysSet(QWidget *parent = nullptr);
 
+    /** Shows the mail page (the feedback mail sends through its server). */
+    void showMailPage();
+
 protected:
     void FormCreate() override;
 
@@ -30,6 +34,7 @@ private:
     void buildCompanyPage();
     void buildFloatPage();
     void buildSystemPage();
+    void buildMailPage();
 
     /** Loads the visible page from its store; unsaved edits on it are dropped. */
     void MainPageChange();
@@ -40,14 +45,17 @@ private:
     void loadCompany();
     void loadFloat();
     void loadSystem();
+    void loadMail();
     void saveCompany();
     void saveFloat();
     void saveSystem();
+    void saveMail();
 
     QTabWidget *m_MainPage = nullptr;
     QWidget *m_tbCompany = nullptr;
     QWidget *m_tbFloat = nullptr;
     QWidget *m_tbSysSet = nullptr;
+    QWidget *m_tbMail = nullptr;
 
     QLineEdit *m_edtName = nullptr;
     QLineEdit *m_edtAddr = nullptr;
@@ -68,6 +76,15 @@ private:
     QCheckBox *m_btnOutTip = nullptr;
     QCheckBox *m_btnUpUser = nullptr;
     QCheckBox *m_btnAutoBackup = nullptr;
+
+    QLineEdit *m_edtMailServer = nullptr;
+    QLineEdit *m_edtMailPort = nullptr;
+    QComboBox *m_cbbMailSecurity = nullptr;
+    QLineEdit *m_edtMailUser = nullptr;
+    QLineEdit *m_edtMailPassword = nullptr;
+    QLineEdit *m_edtMailFrom = nullptr;
+    QLineEdit *m_edtMailTo = nullptr;
+    bool m_mailPasswordStored = false;
 
     QPushButton *m_btnSave = nullptr;
     QPushButton *m_btnClose = nullptr;
