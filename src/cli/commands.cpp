@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "importcommand.h"
 #include "printcommand.h"
 
 #include "app/appcontext.h"
@@ -69,7 +70,7 @@ int usage(Io io)
               "                       prepare a PostgreSQL server for the network edition: the register\n"
               "                       database MutilDB, the account-set database NAME, its register row;\n"
               "                       --write-settings points this home's SysSet.ini at the server\n"
-           << printUsage() << Qt::flush;
+           << printUsage() << importUsage() << Qt::flush;
     return 2;
 }
 

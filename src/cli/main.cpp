@@ -1,6 +1,7 @@
 #include "app/programhome.h"
 #include "app/startup.h"
 #include "commands.h"
+#include "importcommand.h"
 #include "printcommand.h"
 #include "servercommand.h"
 
@@ -44,6 +45,8 @@ int main(int argc, char *argv[])
         return Cli::demo(appPath, args, io);
     if (command == QLatin1String("print"))
         return Cli::print(appPath, args, io);
+    if (command == QLatin1String("import"))
+        return Cli::importData(appPath, args, io);
     if (command == QLatin1String("server-init"))
         return Cli::serverInit(appPath, args, io);
     err << "unknown command: " << command << '\n';
