@@ -1,5 +1,6 @@
 #include "bench.h"
 #include "billcases.h"
+#include "importcases.h"
 #include "listcases.h"
 #include "startupcases.h"
 
@@ -28,6 +29,7 @@ const BenchCase kCases[] = {
     {"save-bills", BillCases::saveBills, "10,000 shipment bills of 10 lines through the store, one transaction each"},
     {"list-open-bills", BillCases::listOpenBills, "shipment list from its menu command, 100,000 bills this month"},
     {"pg-concurrent-save", BillCases::pgConcurrentSave, "8 client processes saving bills for 20 s (needs --pg)"},
+    {"import", ImportCases::importProducts, "a 100,000-row product workbook checked and imported"},
 };
 
 struct ChildMode
@@ -44,6 +46,7 @@ const ChildMode kChildModes[] = {
     {"noop", StartupCases::childNoop},
     {"list-open", ListCases::childListOpen},
     {"pg-save-client", BillCases::childPgSaveClient},
+    {"import-products", ImportCases::childImport},
 };
 
 const BenchCase *findCase(const QString &name)

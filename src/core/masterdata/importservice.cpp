@@ -8,6 +8,7 @@
 #include "productstore.h"
 
 #include <QSqlError>
+#include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
 #include <array>
@@ -98,6 +99,7 @@ public:
     }
 
     const QString &code() const { return m_values[0]; }
+    const QStringList &values() const { return m_values; }
     const QString &value(int fieldIndex) const { return m_values[fieldIndex]; }
     Money price() const { return m_price; }
     int nameIndex() const { return m_target == ImportTarget::Customers ? 1 : 2; }
@@ -270,27 +272,148 @@ ImportReport ImportService::check(WorkbookReader &reader, int sheet, const Impor
                                   const Progress &progress) const
 {
     checkChoices(options);
-    return checkPass(reader, sheet, options, progress, 1.0);
+    return pass(reader, sheet, options, nullptr, progress);
 }
 
-ImportReport ImportService::checkPass(WorkbookReader &reader, int sheet, const ImportOptions &options,
-                                      const Progress &progress, double progressShare) const
+ImportReport ImportService::run(WorkbookReader &reader, int sheet, const ImportOptions &options,
+                                const QString &operMan, const Progress &progress) const
 {
+    checkChoices(options);
+    try {
+        return pass(reader, sheet, options, &operMan, progress);
+    } catch (const DbError &e) {
+        if (m_db.dialect().isUniqueViolation(e.error()))
+            throw SalesError(QStringLiteral("账套中已有相同的%1（可能是其他电脑刚刚录入的），没有导入任何资料。")
+                                 .arg(fields(m_target)[0].label));
+        throw;
+    }
+}
+
+ImportReport ImportService::pass(WorkbookReader &reader, int sheet, const ImportOptions &options,
+                                 const QString *operMan, const Progress &progress) const
+{
+    const QList<ImportField> &all = fields(m_target);
+    auto index = [&all](const char16_t *column) {
+        for (int i = 0; i < all.size(); ++i)
+            if (all[i].column == QStringView(column))
+                return i;
+        return -1;
+    };
+    const std::array<int, 12> c{index(u"CusCode"), index(u"CusName"), index(u"CusMan"), index(u"CusPhone"),
+                                index(u"CusAddr"), index(u"CusEmail"), index(u"CusFax"), index(u"CusUrl"),
+                                index(u"CusBank"), index(u"CusTaxNo"), index(u"CusAccNo"), index(u"CusNote")};
+    const std::array<int, 6> p{index(u"SpCode"), index(u"SpSn"), index(u"SpName"), index(u"SpKg"), index(u"SpDw"),
+                               index(u"SpNote")};
+    const QString state = options.state.trimmed();
+    const QString codeLabel = all[0].label;
+    const QString codeColumn = all[0].column;
+    const QString table = tableOf(m_target);
+
     ImportReport report;
     RowReader rows(m_target, options);
     QHash<QString, int> firstRow; // code → the row that has it first
     QList<ImportProblem> rowProblems;
     bool titlesSeen = false;
     qint64 seen = 0;
-    const QString codeLabel = fields(m_target)[0].label;
-    const QString codeColumn = fields(m_target)[0].column;
+
+    // Written as read, inside a transaction that only a clean sheet commits:
+    // one pass over the file, and the tables unchanged whatever was found.
+    std::optional<Transaction> tx;
+    std::unique_ptr<CustomerStore::BulkInsert> customers;
+    std::unique_ptr<ProductStore::BulkInsert> products;
+    if (operMan) {
+        tx.emplace(m_db);
+        if (m_target == ImportTarget::Customers)
+            customers = std::make_unique<CustomerStore::BulkInsert>(m_db, *operMan);
+        else
+            products = std::make_unique<ProductStore::BulkInsert>(m_db, *operMan);
+    }
+
+    // Rows wait in a small batch until the account set was asked for their codes.
+    struct Pending
+    {
+        int row;
+        QStringList values;
+        Money price;
+    };
+    QList<Pending> batch;
+    batch.reserve(CodesPerQuery);
+    const QString lookupSql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (").arg(codeColumn, table);
+    QSqlQuery fullLookup(m_db.handle());
+    bool fullPrepared = false;
+    auto flush = [&] {
+        if (batch.isEmpty())
+            return;
+        const bool full = batch.size() == CodesPerQuery;
+        QSqlQuery partial(m_db.handle());
+        QSqlQuery &q = full ? fullLookup : partial;
+        if (!full || !fullPrepared) {
+            QString text = lookupSql;
+            for (int i = 0; i < batch.size(); ++i)
+                text += i ? QStringLiteral(",?") : QStringLiteral("?");
+            text += u')';
+            q.setForwardOnly(true);
+            if (!q.prepare(text))
+                throw DbError(q.lastError(), Database::errorText(q.lastError()));
+            fullPrepared = fullPrepared || full;
+        }
+        for (int i = 0; i < batch.size(); ++i)
+            q.bindValue(i, batch[i].values[0]);
+        if (!q.exec())
+            throw DbError(q.lastError(), Database::errorText(q.lastError()));
+        QSet<QString> existing;
+        while (q.next())
+            existing.insert(q.value(0).toString());
+        q.finish();
+        if (!existing.isEmpty()) {
+            for (const Pending &r : std::as_const(batch))
+                if (existing.contains(r.values[0]))
+                    addProblem(report, {r.row, codeColumn,
+                                        QStringLiteral("第%1行：%2“%3”在账套中已存在。").arg(r.row).arg(codeLabel, r.values[0])});
+        }
+        if (operMan && report.problemCount == 0) {
+            for (const Pending &r : std::as_const(batch)) {
+                if (customers) {
+                    ZlCustom x;
+                    x.CusCode = r.values[c[0]];
+                    x.CusName = r.values[c[1]];
+                    x.CusMan = r.values[c[2]];
+                    x.CusPhone = r.values[c[3]];
+                    x.CusAddr = r.values[c[4]];
+                    x.CusEmail = r.values[c[5]];
+                    x.CusFax = r.values[c[6]];
+                    x.CusUrl = r.values[c[7]];
+                    x.CusBank = r.values[c[8]];
+                    x.CusTaxNo = r.values[c[9]];
+                    x.CusAccNo = r.values[c[10]];
+                    x.CusNote = r.values[c[11]];
+                    x.CusType = CustomerMessages::MyCustomer;
+                    x.CusState = state;
+                    customers->append(x);
+                } else {
+                    ZlSpInfo x;
+                    x.SpCode = r.values[p[0]];
+                    x.SpSn = r.values[p[1]];
+                    x.SpName = r.values[p[2]];
+                    x.SpKg = r.values[p[3]];
+                    x.SpDw = r.values[p[4]];
+                    x.SpNote = r.values[p[5]];
+                    x.SpOutPrice = r.price;
+                    x.SpClass = options.classId;
+                    x.SpState = state;
+                    products->append(x);
+                }
+            }
+        }
+        batch.clear();
+    };
 
     const bool read = reader.forEachRow(sheet, [&](int row, const QList<XlsxCell> &cells) {
         if (!titlesSeen) {
             titlesSeen = true; // the column titles
             return true;
         }
-        if (progress && ++seen % ProgressEvery == 0 && !progress(reader.readProgress() * progressShare)) {
+        if (progress && ++seen % ProgressEvery == 0 && !progress(reader.readProgress())) {
             report.cancelled = true;
             return false;
         }
@@ -307,173 +430,40 @@ ImportReport ImportService::checkPass(WorkbookReader &reader, int sheet, const I
         }
         ++report.rows;
         const auto it = firstRow.constFind(rows.code());
-        if (it == firstRow.cend())
-            firstRow.insert(rows.code(), row);
-        else
+        const bool repeated = it != firstRow.cend();
+        if (repeated)
             addProblem(report, {row, codeColumn,
                                 QStringLiteral("第%1行：%2“%3”与第%4行重复。").arg(row).arg(codeLabel, rows.code()).arg(it.value())});
-        for (ImportProblem &p : rowProblems)
-            addProblem(report, std::move(p));
+        else
+            firstRow.insert(rows.code(), row);
+        for (ImportProblem &pr : rowProblems)
+            addProblem(report, std::move(pr));
+        if (!repeated) {
+            batch.append({row, rows.values(), rows.price()});
+            if (batch.size() == CodesPerQuery)
+                flush();
+        }
         return true;
     });
     if (!read)
         throw SalesError(reader.errorString());
     if (report.cancelled)
-        return report;
-
-    // Codes the account set has already, looked up a batch at a time.
-    const QString table = tableOf(m_target);
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (").arg(codeColumn, table);
-    QStringList codes;
-    codes.reserve(CodesPerQuery);
-    auto lookUp = [&] {
-        if (codes.isEmpty())
-            return;
-        QString text = sql;
-        for (int i = 0; i < codes.size(); ++i)
-            text += i ? QStringLiteral(",?") : QStringLiteral("?");
-        text += u')';
-        QSqlQuery q(m_db.handle());
-        q.setForwardOnly(true);
-        if (!q.prepare(text))
-            throw DbError(q.lastError(), Database::errorText(q.lastError()));
-        for (int i = 0; i < codes.size(); ++i)
-            q.bindValue(i, codes[i]);
-        if (!q.exec())
-            throw DbError(q.lastError(), Database::errorText(q.lastError()));
-        while (q.next()) {
-            const QString code = q.value(0).toString();
-            const int row = firstRow.value(code, 0);
-            if (row > 0)
-                addProblem(report, {row, codeColumn,
-                                    QStringLiteral("第%1行：%2“%3”在账套中已存在。").arg(row).arg(codeLabel, code)});
-        }
-        codes.clear();
-    };
-    for (auto it = firstRow.cbegin(); it != firstRow.cend(); ++it) {
-        codes << it.key();
-        if (codes.size() == CodesPerQuery)
-            lookUp();
-    }
-    lookUp();
+        return report; // the transaction rolls back
+    flush();
 
     if (report.rows == 0)
         addProblem(report, {0, QString(), ImportMessages::NothingToImport});
     std::stable_sort(report.problems.begin(), report.problems.end(),
                      [](const ImportProblem &a, const ImportProblem &b) { return a.row < b.row; });
-    return report;
-}
-
-ImportReport ImportService::run(WorkbookReader &reader, int sheet, const ImportOptions &options,
-                                const QString &operMan, const Progress &progress) const
-{
-    checkChoices(options);
-    // The check reads the sheet once; the write a second time, a little slower.
-    ImportReport report = checkPass(reader, sheet, options, progress, 0.4);
-    if (!report.ok())
-        return report;
-    try {
-        writePass(reader, sheet, options, operMan, progress, report);
-    } catch (const CancelledError &) {
-        report.cancelled = true;
-    }
-    return report;
-}
-
-void ImportService::writePass(WorkbookReader &reader, int sheet, const ImportOptions &options,
-                              const QString &operMan, const Progress &progress, ImportReport &report) const
-{
-    const QList<ImportField> &all = fields(m_target);
-    auto index = [&all](const char16_t *column) {
-        for (int i = 0; i < all.size(); ++i)
-            if (all[i].column == QStringView(column))
-                return i;
-        return -1;
-    };
-    const QString state = options.state.trimmed();
-    RowReader rows(m_target, options);
-    QList<ImportProblem> rowProblems;
-    bool titlesSeen = false;
-    qint64 written = 0;
-    const QString changed = QStringLiteral("文件在检查之后被修改了，请重新打开后再导入。");
-
-    Transaction tx(m_db);
-    std::unique_ptr<CustomerStore::BulkInsert> customers;
-    std::unique_ptr<ProductStore::BulkInsert> products;
-    if (m_target == ImportTarget::Customers)
-        customers = std::make_unique<CustomerStore::BulkInsert>(m_db, operMan);
-    else
-        products = std::make_unique<ProductStore::BulkInsert>(m_db, operMan);
-
-    const std::array<int, 12> c{index(u"CusCode"), index(u"CusName"), index(u"CusMan"), index(u"CusPhone"),
-                                index(u"CusAddr"), index(u"CusEmail"), index(u"CusFax"), index(u"CusUrl"),
-                                index(u"CusBank"), index(u"CusTaxNo"), index(u"CusAccNo"), index(u"CusNote")};
-    const std::array<int, 6> p{index(u"SpCode"), index(u"SpSn"), index(u"SpName"), index(u"SpKg"), index(u"SpDw"),
-                               index(u"SpNote")};
-    try {
-        const bool read = reader.forEachRow(sheet, [&](int row, const QList<XlsxCell> &cells) {
-            if (!titlesSeen) {
-                titlesSeen = true;
-                return true;
-            }
-            rowProblems.clear();
-            const RowReader::Outcome outcome = rows.read(row, cells, rowProblems);
-            if (outcome == RowReader::Outcome::Empty || outcome == RowReader::Outcome::NoCode)
-                return true;
-            if (outcome != RowReader::Outcome::Ok)
-                throw SalesError(changed);
-            if (customers) {
-                ZlCustom r;
-                r.CusCode = rows.value(c[0]);
-                r.CusName = rows.value(c[1]);
-                r.CusMan = rows.value(c[2]);
-                r.CusPhone = rows.value(c[3]);
-                r.CusAddr = rows.value(c[4]);
-                r.CusEmail = rows.value(c[5]);
-                r.CusFax = rows.value(c[6]);
-                r.CusUrl = rows.value(c[7]);
-                r.CusBank = rows.value(c[8]);
-                r.CusTaxNo = rows.value(c[9]);
-                r.CusAccNo = rows.value(c[10]);
-                r.CusNote = rows.value(c[11]);
-                r.CusType = CustomerMessages::MyCustomer;
-                r.CusState = state;
-                customers->append(r);
-            } else {
-                ZlSpInfo r;
-                r.SpCode = rows.value(p[0]);
-                r.SpSn = rows.value(p[1]);
-                r.SpName = rows.value(p[2]);
-                r.SpKg = rows.value(p[3]);
-                r.SpDw = rows.value(p[4]);
-                r.SpNote = rows.value(p[5]);
-                r.SpOutPrice = rows.price();
-                r.SpClass = options.classId;
-                r.SpState = state;
-                products->append(r);
-            }
-            ++written;
-            if (progress && written % ProgressEvery == 0
-                && !progress(0.4 + 0.6 * double(written) / double(std::max<qint64>(1, report.rows))))
-                throw CancelledError{};
-            return true;
-        });
-        if (!read)
-            throw SalesError(reader.errorString());
-        if (written != report.rows)
-            throw SalesError(changed);
+    if (operMan && report.problemCount == 0) {
         if (customers)
             customers->finish();
         else
             products->finish();
-        tx.commit();
-    } catch (const DbError &e) {
-        if (m_db.dialect().isUniqueViolation(e.error()))
-            throw SalesError(QStringLiteral("账套中已有相同的%1（可能是其他电脑刚刚录入的），没有导入任何资料。")
-                                 .arg(all[0].label));
-        throw;
+        tx->commit();
+        report.imported = true;
+        if (progress)
+            progress(1.0);
     }
-    report.imported = true;
-    if (progress)
-        progress(1.0);
+    return report;
 }

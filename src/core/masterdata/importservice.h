@@ -92,8 +92,10 @@ inline const QString Cancelled = QStringLiteral("导入已取消，没有导入�
  * Texts are trimmed and stored as text (a cell reading "=1+1" stays that);
  * amounts are exact (a cell holding 12.3 is 12.3000). The write is one
  * transaction: a failure, a code stored by another client meanwhile, or a
- * cancel leaves the tables as they were. The sheet is streamed twice (check,
- * then write), never held whole; only the codes are kept between the passes.
+ * cancel leaves the tables as they were. The sheet is streamed once and never
+ * held whole: rows are checked and written as they are read, inside the
+ * transaction, which is committed only when no row had a problem, so a
+ * problem anywhere leaves nothing behind. Only the sheet's codes are kept.
  */
 class ImportService
 {
@@ -130,19 +132,18 @@ public:
     ImportReport check(WorkbookReader &reader, int sheet, const ImportOptions &options,
                        const Progress &progress = {}) const;
     /**
-     * check(), then, when it found no problem, writes every row in one
-     * transaction with OperMan `operMan`. Throws SalesError when the sheet
-     * cannot be read or the database refuses (nothing is then written).
+     * Checks every row as check() does and writes them in one transaction
+     * with OperMan `operMan`, committed only when no problem was found.
+     * Throws SalesError when the sheet cannot be read or the database
+     * refuses (nothing is then written).
      */
     ImportReport run(WorkbookReader &reader, int sheet, const ImportOptions &options, const QString &operMan,
                      const Progress &progress = {}) const;
 
 private:
-    struct Pass;
-    ImportReport checkPass(WorkbookReader &reader, int sheet, const ImportOptions &options,
-                           const Progress &progress, double progressShare) const;
-    void writePass(WorkbookReader &reader, int sheet, const ImportOptions &options, const QString &operMan,
-                   const Progress &progress, ImportReport &report) const;
+    /** Reads and checks every row; with an operator, also writes them, committing only a clean sheet. */
+    ImportReport pass(WorkbookReader &reader, int sheet, const ImportOptions &options, const QString *operMan,
+                      const Progress &progress) const;
 
     const Database &m_db;
     ImportTarget m_target;
