@@ -12,6 +12,48 @@ constexpr int MaxRows = 1048576;
 constexpr int MaxColumns = 16384;
 constexpr qsizetype MaxFieldLength = 1 << 20;
 
+/** Tells well-formed UTF-8, fed piece by piece (a character may span two pieces). */
+class Utf8Check
+{
+public:
+    bool feed(const QByteArray &bytes)
+    {
+        for (const char ch : bytes) {
+            const auto b = static_cast<unsigned char>(ch);
+            if (m_need > 0) {
+                if ((b & 0xC0) != 0x80)
+                    return false;
+                m_code = (m_code << 6) | (b & 0x3F);
+                if (--m_need == 0 && (m_code < m_min || m_code > 0x10FFFF || (m_code >= 0xD800 && m_code <= 0xDFFF)))
+                    return false;
+            } else if (b < 0x80) {
+                continue;
+            } else if ((b & 0xE0) == 0xC0) {
+                start(b & 0x1F, 1, 0x80);
+            } else if ((b & 0xF0) == 0xE0) {
+                start(b & 0x0F, 2, 0x800);
+            } else if ((b & 0xF8) == 0xF0) {
+                start(b & 0x07, 3, 0x10000);
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+    bool complete() const { return m_need == 0; }
+
+private:
+    void start(uint bits, int need, uint min)
+    {
+        m_code = bits;
+        m_need = need;
+        m_min = min;
+    }
+    uint m_code = 0;
+    uint m_min = 0;
+    int m_need = 0;
+};
+
 }
 
 bool CsvReader::fail(const QString &message)
@@ -44,17 +86,16 @@ bool CsvReader::open(const QString &fileName)
         m_encoding = QStringLiteral("UTF-16BE");
         m_skip = 2;
     } else {
-        // Without a mark: UTF-8 when every byte of the file decodes as UTF-8.
-        QStringDecoder probe(QStringDecoder::Utf8);
+        // Without a mark: UTF-8 when every byte of the file is well-formed UTF-8.
+        Utf8Check check;
         bool valid = true;
         while (valid && !f.atEnd()) {
             const QByteArray chunk = f.read(ChunkSize);
-            if (chunk.contains('\0')) {
+            if (chunk.contains('\0'))
                 return fail(QStringLiteral("文件 %1 不是文本文件，也不是 Excel 工作簿。").arg(shown));
-            }
-            (void)probe.decode(chunk);
-            valid = !probe.hasError();
+            valid = check.feed(chunk);
         }
+        valid = valid && check.complete();
         m_encoding = valid ? QStringLiteral("UTF-8") : QStringLiteral("GB18030");
     }
 

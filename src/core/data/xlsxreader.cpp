@@ -108,7 +108,7 @@ public:
     }
 
     bool isSequential() const override { return true; }
-    bool atEnd() const override { return m_eof && QIODevice::bytesAvailable() == 0; }
+    bool atEnd() const override { return (m_eof || m_failed) && QIODevice::bytesAvailable() == 0; }
     bool failed() const { return m_failed; }
     double progress() const { return m_size ? std::min(1.0, double(m_read) / double(m_size)) : 0.0; }
 
@@ -605,7 +605,8 @@ bool XlsxReader::forEachRow(int sheet, const RowHandler &handler)
     };
 
     QXmlStreamReader xml(&entry);
-    while (!xml.atEnd() && !stopped) {
+    // A reader fed by a device retries forever after a premature end, so any error ends the loop.
+    while (!xml.atEnd() && !xml.hasError() && !stopped) {
         xml.readNext();
         if (xml.isEndElement() && xml.name() == u"row") {
             flush();
