@@ -1,6 +1,7 @@
 #include "backupcases.h"
 #include "bench.h"
 #include "billcases.h"
+#include "importcases.h"
 #include "listcases.h"
 #include "reportcases.h"
 #include "startupcases.h"
@@ -34,6 +35,7 @@ const BenchCase kCases[] = {
     {"reports", ReportCases::reports, "the ten sales reports on 100,000 bills of 10 lines over three years"},
     {"backup", BackupCases::backup, "backup of 1,000,000 bill lines while another process saves bills"},
     {"save-rights", UserCases::saveRights, "an operator's whole rights tree saved in one transaction, 40 operators"},
+    {"import", ImportCases::importProducts, "a 100,000-row product workbook checked and imported"},
 };
 
 struct ChildMode
@@ -51,6 +53,7 @@ const ChildMode kChildModes[] = {
     {"list-open", ListCases::childListOpen},
     {"pg-save-client", BillCases::childPgSaveClient},
     {"backup-writer", BackupCases::childWriter},
+    {"import-products", ImportCases::childImport},
 };
 
 const BenchCase *findCase(const QString &name)

@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "importcommand.h"
 #include "maintenancecommand.h"
 #include "printcommand.h"
 #include "reportcommand.h"
@@ -75,7 +76,7 @@ int usage(Io io)
               "                       prepare a PostgreSQL server for the network edition: the register\n"
               "                       database MutilDB, the account-set database NAME, its register row;\n"
               "                       --write-settings points this home's SysSet.ini at the server\n"
-           << maintenanceUsage() << userUsage() << printUsage() << reportUsage() << Qt::flush;
+           << maintenanceUsage() << userUsage() << printUsage() << reportUsage() << importUsage() << Qt::flush;
     return 2;
 }
 

@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "commands.h"
 #include "maintenancecommand.h"
+#include "importcommand.h"
 #include "printcommand.h"
 #include "reportcommand.h"
 #include "servercommand.h"
@@ -57,6 +58,8 @@ int main(int argc, char *argv[])
         return Cli::compact(appPath, args, io);
     if (command == QLatin1String("user"))
         return Cli::user(appPath, args, io);
+    if (command == QLatin1String("import"))
+        return Cli::importData(appPath, args, io);
     if (command == QLatin1String("server-init"))
         return Cli::serverInit(appPath, args, io);
     err << "unknown command: " << command << '\n';

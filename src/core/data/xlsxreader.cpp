@@ -34,6 +34,7 @@ public:
     Archive &operator=(const Archive &) = delete;
 
     bool isOpen() const { return m_zip != nullptr; }
+    unzFile handle() const { return m_zip; }
 
     enum class Result { Ok, Missing, Broken, TooLarge };
 
@@ -74,6 +75,77 @@ public:
 
 private:
     unzFile m_zip = nullptr;
+};
+
+/**
+ * One zip entry as a sequential device, inflated as the XML parser asks for
+ * more, so a sheet of any size is parsed without being held whole.
+ */
+class ZipEntryDevice : public QIODevice
+{
+public:
+    explicit ZipEntryDevice(const Archive &zip) : m_zip(zip) {}
+    ~ZipEntryDevice() override
+    {
+        if (m_entryOpen)
+            unzCloseCurrentFile(m_zip.handle());
+    }
+
+    Archive::Result openPart(const QString &part)
+    {
+        unzFile z = m_zip.handle();
+        if (unzLocateFile(z, part.toUtf8().constData(), 2) != UNZ_OK)
+            return Archive::Result::Missing;
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(z, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return Archive::Result::Broken;
+        if (unzOpenCurrentFile(z) != UNZ_OK)
+            return Archive::Result::Broken;
+        m_entryOpen = true;
+        m_size = info.uncompressed_size;
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        return Archive::Result::Ok;
+    }
+
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return (m_eof || m_failed) && QIODevice::bytesAvailable() == 0; }
+    bool failed() const { return m_failed; }
+    double progress() const { return m_size ? std::min(1.0, double(m_read) / double(m_size)) : 0.0; }
+
+    /** Closes the entry; false when it was cut short or its CRC does not match. */
+    bool finish()
+    {
+        if (!m_entryOpen)
+            return !m_failed;
+        m_entryOpen = false;
+        const bool crcOk = unzCloseCurrentFile(m_zip.handle()) == UNZ_OK;
+        return crcOk && !m_failed && m_eof;
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_eof || m_failed || !m_entryOpen || maxSize <= 0)
+            return m_failed ? -1 : 0;
+        const int n = unzReadCurrentFile(m_zip.handle(), data, unsigned(std::min<qint64>(maxSize, 1 << 20)));
+        if (n < 0) {
+            m_failed = true;
+            return -1;
+        }
+        if (n == 0)
+            m_eof = true;
+        m_read += quint64(n);
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const Archive &m_zip;
+    bool m_entryOpen = false;
+    bool m_eof = false;
+    bool m_failed = false;
+    quint64 m_size = 0;
+    quint64 m_read = 0;
 };
 
 /** Excel writes characters that XML cannot hold as _xHHHH_. */
@@ -498,63 +570,74 @@ int XlsxReader::sheetIndex(const QString &name) const
     return -1;
 }
 
-std::optional<QList<QList<XlsxCell>>> XlsxReader::readCells(int sheet)
+bool XlsxReader::forEachRow(int sheet, const RowHandler &handler)
 {
     m_error.clear();
-    if (sheet < 0 || sheet >= m_sheets.size()) {
-        fail(QStringLiteral("工作表编号 %1 不存在。").arg(sheet + 1));
-        return std::nullopt;
-    }
+    m_progress = 0;
+    if (sheet < 0 || sheet >= m_sheets.size())
+        return fail(QStringLiteral("工作表编号 %1 不存在。").arg(sheet + 1));
     const QString shown = QFileInfo(m_fileName).fileName();
+    const QString sheetName = m_sheets[sheet].name;
     const QString part = m_sheets[sheet].part;
     Archive zip(m_fileName);
-    if (!zip.isOpen()) {
-        fail(QStringLiteral("文件 %1 不是有效的 Excel（.xlsx）文件，或文件已损坏。").arg(shown));
-        return std::nullopt;
-    }
-    QByteArray data;
-    QString error;
-    if (!readPart(zip, shown, part, &data, &error)) {
-        fail(error);
-        return std::nullopt;
+    if (!zip.isOpen())
+        return fail(QStringLiteral("文件 %1 不是有效的 Excel（.xlsx）文件，或文件已损坏。").arg(shown));
+    ZipEntryDevice entry(zip);
+    switch (entry.openPart(part)) {
+    case Archive::Result::Ok:
+        break;
+    case Archive::Result::Missing:
+        return fail(QStringLiteral("文件 %1 缺少内容 %2，不是有效的 Excel 工作簿。").arg(shown, part));
+    default:
+        return fail(QStringLiteral("读取文件 %1 中的 %2 时出错，文件可能已损坏。").arg(shown, part));
     }
 
-    QMap<int, QMap<int, XlsxCell>> cells;
-    int maxColumn = -1;
     int row = -1;
     int nextColumn = 0;
-    QXmlStreamReader xml(data);
-    while (!xml.atEnd()) {
+    int pendingRow = -1;
+    QList<XlsxCell> pending;
+    bool stopped = false;
+    auto flush = [&] {
+        if (pendingRow >= 0 && !pending.isEmpty() && !stopped)
+            stopped = !handler(pendingRow + 1, pending);
+        pending.clear();
+        pendingRow = -1;
+    };
+
+    QXmlStreamReader xml(&entry);
+    // A reader fed by a device retries forever after a premature end, so any error ends the loop.
+    while (!xml.atEnd() && !xml.hasError() && !stopped) {
         xml.readNext();
+        if (xml.isEndElement() && xml.name() == u"row") {
+            flush();
+            continue;
+        }
         if (!xml.isStartElement())
             continue;
         if (xml.name() == u"row") {
+            flush();
             bool ok = false;
             const int r = xml.attributes().value(QLatin1String("r")).toInt(&ok);
-            if (ok && (r < 1 || r > MaxRows)) {
-                fail(QStringLiteral("文件 %1 的工作表“%2”中有超出范围的行号 %3。").arg(shown, m_sheets[sheet].name).arg(r));
-                return std::nullopt;
-            }
+            if (ok && (r < 1 || r > MaxRows))
+                return fail(QStringLiteral("文件 %1 的工作表“%2”中有超出范围的行号 %3。").arg(shown, sheetName).arg(r));
             row = ok ? r - 1 : row + 1;
+            if (row >= MaxRows)
+                return fail(QStringLiteral("文件 %1 的工作表“%2”中有超出范围的行号 %3。").arg(shown, sheetName).arg(row + 1));
             nextColumn = 0;
+            m_progress = entry.progress();
             continue;
         }
         if (xml.name() != u"c")
             continue;
 
         const auto attrs = xml.attributes();
-        const QStringView ref = attrs.value(QLatin1String("r"));
+        const QString ref = attrs.value(QLatin1String("r")).toString();
         int column = nextColumn;
         int cellRow = std::max(row, 0);
-        if (!ref.isEmpty() && !parseCellRef(ref, &column, &cellRow)) {
-            fail(QStringLiteral("文件 %1 的工作表“%2”中有无效的单元格位置“%3”。")
-                     .arg(shown, m_sheets[sheet].name, ref.toString()));
-            return std::nullopt;
-        }
-        if (column >= MaxColumns) {
-            fail(QStringLiteral("文件 %1 的工作表“%2”列数过多。").arg(shown, m_sheets[sheet].name));
-            return std::nullopt;
-        }
+        if (!ref.isEmpty() && !parseCellRef(ref, &column, &cellRow))
+            return fail(QStringLiteral("文件 %1 的工作表“%2”中有无效的单元格位置“%3”。").arg(shown, sheetName, ref));
+        if (column >= MaxColumns)
+            return fail(QStringLiteral("文件 %1 的工作表“%2”列数过多。").arg(shown, sheetName));
         nextColumn = column + 1;
         const QString type = attrs.value(QLatin1String("t")).toString();
         const int style = attrs.value(QLatin1String("s")).toInt();
@@ -586,11 +669,9 @@ std::optional<QList<QList<XlsxCell>>> XlsxReader::readCells(int sheet)
         } else if (type == u"s") {
             bool ok = false;
             const int i = value.trimmed().toInt(&ok);
-            if (!ok || i < 0 || i >= m_sharedStrings.size()) {
-                fail(QStringLiteral("文件 %1 的工作表“%2”引用了不存在的共享文字（单元格 %3）。")
-                         .arg(shown, m_sheets[sheet].name, ref.toString()));
-                return std::nullopt;
-            }
+            if (!ok || i < 0 || i >= m_sharedStrings.size())
+                return fail(QStringLiteral("文件 %1 的工作表“%2”引用了不存在的共享文字（单元格 %3）。")
+                                .arg(shown, sheetName, ref));
             cell = {XlsxCell::Kind::Text, m_sharedStrings.at(i)};
         } else if (type == u"str") {
             cell = {XlsxCell::Kind::Text, decodeEscapes(value)};
@@ -618,20 +699,56 @@ std::optional<QList<QList<XlsxCell>>> XlsxReader::readCells(int sheet)
         }
         if (cell.kind == XlsxCell::Kind::Empty)
             continue;
-        cells[cellRow][column] = cell;
-        maxColumn = std::max(maxColumn, column);
+        // A cell naming another row than the one it sits in starts that row.
+        if (cellRow != pendingRow) {
+            flush();
+            if (stopped)
+                break;
+            pendingRow = cellRow;
+        }
+        if (column >= pending.size())
+            pending.resize(column + 1);
+        pending[column] = cell;
     }
-    if (xml.hasError()) {
-        fail(xmlError(shown, part, xml));
-        return std::nullopt;
-    }
+    if (!stopped && xml.hasError())
+        return fail(entry.failed() ? QStringLiteral("读取文件 %1 中的 %2 时出错，文件可能已损坏。").arg(shown, part)
+                                   : xmlError(shown, part, xml));
+    flush();
+    if (stopped)
+        return true;
+    // The CRC of the entry is known only once all of it was read.
+    if (!entry.finish())
+        return fail(QStringLiteral("读取文件 %1 中的 %2 时出错，文件可能已损坏。").arg(shown, part));
+    m_progress = 1;
+    return true;
+}
 
+std::optional<QList<QList<XlsxCell>>> XlsxReader::readCells(int sheet)
+{
+    QMap<int, QList<XlsxCell>> rows;
+    int width = 0;
+    qint64 cellCount = 0;
+    bool tooLarge = false;
+    const bool ok = forEachRow(sheet, [&](int number, const QList<XlsxCell> &cells) {
+        QList<XlsxCell> &r = rows[number - 1];
+        if (r.size() < cells.size())
+            r.resize(cells.size());
+        for (int c = 0; c < cells.size(); ++c)
+            if (cells[c].kind != XlsxCell::Kind::Empty)
+                r[c] = cells[c];
+        width = std::max<int>(width, int(cells.size()));
+        cellCount += cells.size();
+        tooLarge = cellCount > MaxGridCells;
+        return !tooLarge;
+    });
+    if (!ok)
+        return std::nullopt;
+    const QString shown = QFileInfo(m_fileName).fileName();
     QList<QList<XlsxCell>> grid;
-    if (cells.isEmpty())
+    if (rows.isEmpty())
         return grid;
-    const int rowCount = cells.lastKey() + 1;
-    const int width = maxColumn + 1;
-    if (qint64(rowCount) * width > MaxGridCells) {
+    const int rowCount = rows.lastKey() + 1;
+    if (tooLarge || qint64(rowCount) * width > MaxGridCells) {
         fail(QStringLiteral("文件 %1 的工作表“%2”过大（%3 行 × %4 列），无法读取。")
                  .arg(shown, m_sheets[sheet].name)
                  .arg(rowCount)
@@ -641,9 +758,9 @@ std::optional<QList<QList<XlsxCell>>> XlsxReader::readCells(int sheet)
     grid.resize(rowCount);
     for (QList<XlsxCell> &r : grid)
         r.resize(width);
-    for (auto r = cells.cbegin(); r != cells.cend(); ++r)
-        for (auto c = r->cbegin(); c != r->cend(); ++c)
-            grid[r.key()][c.key()] = c.value();
+    for (auto r = rows.cbegin(); r != rows.cend(); ++r)
+        for (int c = 0; c < r->size(); ++c)
+            grid[r.key()][c] = r->at(c);
     return grid;
 }
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 /** One cell as read from a workbook. */
@@ -48,6 +49,25 @@ public:
     std::optional<QList<QStringList>> readSheet(int sheet);
     std::optional<QList<QStringList>> readSheet(const QString &name);
 
+    /**
+     * Called for each row that holds a value, in the order the sheet stores
+     * them: the row's number as the spreadsheet shows it (the first row is 1)
+     * and its cells from column A to its last cell holding a value. Returning
+     * false stops the reading (which then counts as a success).
+     */
+    using RowHandler = std::function<bool(int rowNumber, const QList<XlsxCell> &cells)>;
+
+    /**
+     * Streams the rows of a sheet without holding the sheet: the part is
+     * inflated and parsed piece by piece, so memory stays small however many
+     * rows there are. A failure found after some rows were handed over still
+     * gives false with errorString(), so a caller must not act on the rows
+     * before it returned true.
+     */
+    bool forEachRow(int sheet, const RowHandler &handler);
+    /** While forEachRow runs: the share of the sheet read so far, 0 to 1. */
+    double readProgress() const { return m_progress; }
+
 private:
     struct Sheet
     {
@@ -64,4 +84,5 @@ private:
     QList<bool> m_dateStyles; // by cell style index (the s attribute)
     QStringList m_styleFormats; // number format code by cell style index
     bool m_date1904 = false;
+    double m_progress = 0;
 };

@@ -6,6 +6,7 @@
 #include <QVariantList>
 
 class Database;
+struct sqlite3_stmt;
 
 /**
  * Appends many rows to one table through multi-row INSERT statements that are
@@ -14,11 +15,18 @@ class Database;
  * duplicate fails the statement). Run it inside the caller's transaction and
  * call finish() before committing; rows still pending when the object dies
  * are dropped.
+ *
+ * On SQLite the rows go one by one through one statement prepared on the
+ * connection's own handle: with the engine in the same process that is as
+ * fast as it gets, while the driver's binding of many placeholders by name
+ * cost more than the insert itself. PostgreSQL gets multi-row statements,
+ * one round trip for many rows.
  */
 class BatchInsert
 {
 public:
     BatchInsert(const Database &db, QString table, QStringList columns);
+    ~BatchInsert();
     BatchInsert(const BatchInsert &) = delete;
     BatchInsert &operator=(const BatchInsert &) = delete;
 
@@ -32,6 +40,7 @@ public:
 private:
     QString statement(int rows) const;
     void execute(QSqlQuery &query, int rows);
+    void appendSqlite(const QVariantList &values);
 
     const Database &m_db;
     QString m_table;
@@ -42,4 +51,5 @@ private:
     QVariantList m_pending;
     int m_pendingRows = 0;
     qint64 m_written = 0;
+    sqlite3_stmt *m_sqlite = nullptr;
 };
