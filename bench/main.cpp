@@ -5,6 +5,7 @@
 #include "listcases.h"
 #include "reportcases.h"
 #include "startupcases.h"
+#include "version.h"
 #include "usercases.h"
 
 #include <QCoreApplication>
@@ -64,16 +65,18 @@ const BenchCase *findCase(const QString &name)
     return nullptr;
 }
 
-int usage(QTextStream &err)
+int usage(QTextStream &err, int exitCode = 2)
 {
     err << "usage: salesledger-bench [--pg CONNINFO] [CASE...]\n"
+           "       salesledger-bench --help | --version\n"
            "  --pg CONNINFO  PostgreSQL server for the cases that need one,\n"
            "                 e.g. \"host=127.0.0.1 port=5432 user=postgres\"\n"
            "cases (all when none are named):\n";
     for (const BenchCase &c : kCases)
         err << "  " << QString::fromLatin1(c.name).leftJustified(20) << ' ' << c.about << '\n';
+    err << "each case prints RESULT lines; exit status 0 when every case ran, 1 when one failed, 2 for usage\n";
     err.flush();
-    return 2;
+    return exitCode;
 }
 
 } // namespace
@@ -98,6 +101,14 @@ int main(int argc, char *argv[])
     const QStringList args = QCoreApplication::arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            QTextStream out(stdout);
+            return usage(out, 0);
+        }
+        if (a == QLatin1String("--version")) {
+            std::printf("salesledger-bench %s\n", SALESLEDGER_VERSION_TEXT);
+            return 0;
+        }
         if (a == QLatin1String("--pg")) {
             if (i + 1 >= args.size()) {
                 err << "--pg needs a connection string\n";

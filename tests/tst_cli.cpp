@@ -26,6 +26,10 @@ private Q_SLOTS:
     void checkReportsViolations();
     void infoPrintsTheContext();
     void unknownCommand();
+    void exitCodesTellFailuresApart_data();
+    void exitCodesTellFailuresApart();
+    void versionAndHelpOfEveryProgram_data();
+    void versionAndHelpOfEveryProgram();
     void demoFillsAnEmptyBookOnce();
 };
 
@@ -93,7 +97,7 @@ void TstCli::checkReportsViolations()
             db->execute(s);
     }
     const Result r = cli(home, {QStringLiteral("check")});
-    QCOMPARE(r.code, 1);
+    QCOMPARE(r.code, 3); // violations found
     QVERIFY2(r.out.contains(expected), qPrintable(r.out));
     QVERIFY(!r.out.contains(QStringLiteral("OK")));
 }
@@ -116,6 +120,81 @@ void TstCli::unknownCommand()
     const Result r = cli(home, {QStringLiteral("frobnicate")});
     QCOMPARE(r.code, 2);
     QVERIFY(r.err.contains(QStringLiteral("usage")));
+}
+
+void TstCli::exitCodesTellFailuresApart_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::newRow("sound book") << "sound" << QStringList{"check"} << 0;
+    QTest::newRow("violation") << "violation" << QStringList{"check"} << 3;
+    QTest::newRow("lost account set") << "lost" << QStringList{"check"} << 4;
+    QTest::newRow("not a database") << "garbage" << QStringList{"check"} << 4;
+    QTest::newRow("unknown option") << "sound" << QStringList{"print", "btSXCH", "--frob"} << 2;
+    QTest::newRow("unknown command") << "sound" << QStringList{"frobnicate"} << 2;
+    QTest::newRow("demo on a filled book") << "filled" << QStringList{"demo"} << 1;
+}
+
+void TstCli::exitCodesTellFailuresApart()
+{
+    QFETCH(QString, state);
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    TestHome home;
+    QCOMPARE(cli(home, {QStringLiteral("init")}).code, 0);
+    const QString book = home.file(QStringLiteral("data/默认账套.db"));
+    if (state == QLatin1String("violation")) {
+        Database::openSqlite(book)->execute(
+            QStringLiteral("INSERT INTO SXCH (BillCode, BillType) VALUES ('No.2016-1', 1)"));
+    } else if (state == QLatin1String("lost")) {
+        QVERIFY(QFile::remove(book));
+    } else if (state == QLatin1String("garbage")) {
+        QVERIFY(QFile::remove(book));
+        home.writeFile(QStringLiteral("data/默认账套.db"), QByteArray(4096, 'x'));
+    } else if (state == QLatin1String("filled")) {
+        QCOMPARE(cli(home, {QStringLiteral("demo"), QStringLiteral("--products"), QStringLiteral("5"),
+                            QStringLiteral("--customers"), QStringLiteral("5")})
+                     .code,
+                 0);
+    }
+    const Result r = cli(home, args);
+    QVERIFY2(r.code == code, qPrintable(QStringLiteral("exit %1: %2%3").arg(r.code).arg(r.out, r.err)));
+}
+
+void TstCli::versionAndHelpOfEveryProgram_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("expected");
+    for (const char *p : {"salesledger", "salesledger-cli", "salesledger-bench"}) {
+        const QString name = QString::fromLatin1(p);
+        QTest::newRow(qPrintable(name + QStringLiteral(" --version"))) << name << "--version"
+                                                                          << name + QStringLiteral(" 1.0.0");
+        QTest::newRow(qPrintable(name + QStringLiteral(" --help"))) << name << "--help"
+                                                                       << QStringLiteral("usage: ") + name;
+    }
+}
+
+void TstCli::versionAndHelpOfEveryProgram()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, option);
+    QFETCH(QString, expected);
+    QProcess p;
+    // No display and no home: both answers come before either is needed.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    p.setProcessEnvironment(env);
+    p.start(QDir(qEnvironmentVariable("SALESLEDGER_BIN_DIR")).filePath(program), {option});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(out.startsWith(expected), qPrintable(out));
+    if (option == QLatin1String("--help") && program == QLatin1String("salesledger-cli"))
+        QVERIFY2(out.contains(QStringLiteral("exit status:")), qPrintable(out));
 }
 
 void TstCli::demoFillsAnEmptyBookOnce()

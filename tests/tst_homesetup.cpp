@@ -92,7 +92,7 @@ void TstHomeSetup::lostAccountSetIsReportedNotReplaced()
     if (command == QLatin1String("print"))
         args << QStringLiteral("btSXCH") << QStringLiteral("--pdf") << home.file(QStringLiteral("out.pdf"));
     const Result r = cli(home, args);
-    QCOMPARE(r.code, 1);
+    QCOMPARE(r.code, 4); // the account set could not be opened
     QCOMPARE(r.err.trimmed(), missingFileMessage());
     QVERIFY(r.out.trimmed().isEmpty());
     QVERIFY(!QFile::exists(home.file(DefaultSet)));

@@ -6,6 +6,7 @@
 #include "usercommand.h"
 
 #include "app/appcontext.h"
+#include "version.h"
 #include "app/error.h"
 #include "app/startup.h"
 #include "bills/accountcheck.h"
@@ -58,11 +59,22 @@ bool openDataModule(AppContext &ctx, Tdm &dm, const QStringList &args, Io io)
 
 }
 
+QString versionText()
+{
+    return QStringLiteral("salesledger-cli " SALESLEDGER_VERSION_TEXT);
+}
+
 int usage(Io io)
 {
-    io.err << "usage: salesledger-cli [--home DIR] COMMAND [options]\n"
-              "\n"
-              "commands:\n"
+    return help(io.err, ExitUsage);
+}
+
+int help(QTextStream &to, int exitCode)
+{
+    to << "usage: salesledger-cli [--home DIR] COMMAND [options]\n"
+          "       salesledger-cli --help | --version\n"
+          "\n"
+          "commands:\n"
               "  init                 create what a first start creates and print where\n"
               "  info [--account N]   print the application context after loading the settings\n"
               "  check [--account N]  verify an account set; prints OK or each violation\n"
@@ -76,8 +88,16 @@ int usage(Io io)
               "                       prepare a PostgreSQL server for the network edition: the register\n"
               "                       database MutilDB, the account-set database NAME, its register row;\n"
               "                       --write-settings points this home's SysSet.ini at the server\n"
-           << maintenanceUsage() << userUsage() << printUsage() << reportUsage() << importUsage() << Qt::flush;
-    return 2;
+       << maintenanceUsage() << userUsage() << printUsage() << reportUsage() << importUsage()
+       << "\n"
+          "exit status:\n"
+          "  0  done\n"
+          "  1  the command failed: refused input, a file that could not be read or written\n"
+          "  2  usage error: unknown command or option, a missing or malformed argument\n"
+          "  3  check found violations\n"
+          "  4  the home, the account set or the database could not be opened or read\n"
+       << Qt::flush;
+    return exitCode;
 }
 
 int init(const QString &appPath, Io io)
@@ -88,7 +108,7 @@ int init(const QString &appPath, Io io)
     QStringList created;
     const bool settingsExisted = QFileInfo::exists(ctx.settingsPath());
     if (!openDataModule(ctx, dm, QString(), io, HomeMode::Create, &created))
-        return 1;
+        return ExitDatabase;
     if (!settingsExisted)
         created << ctx.settingsPath();
     io.out << "home: " << ctx.AppPath << '\n';
@@ -106,7 +126,7 @@ int info(const QString &appPath, const QStringList &args, Io io)
     ctx.AppPath = appPath;
     Tdm dm(ctx);
     if (!openDataModule(ctx, dm, args, io))
-        return 1;
+        return ExitDatabase;
     const QList<QPair<QString, QString>> rows = {
         {QStringLiteral("AppPath"), ctx.AppPath},
         {QStringLiteral("HelpFile"), ctx.HelpFile},
@@ -147,14 +167,14 @@ int check(const QString &appPath, const QStringList &args, Io io)
     ctx.AppPath = appPath;
     Tdm dm(ctx);
     if (!openDataModule(ctx, dm, args, io))
-        return 1;
+        return ExitDatabase;
     QStringList problems;
     try {
         problems = checkAccountSet(dm.ADOCon());
         problems += checkOperators(dm.ADOCon());
     } catch (const SalesError &e) {
         io.err << e.message() << Qt::endl;
-        return 1;
+        return ExitDatabase;
     }
     if (problems.isEmpty()) {
         io.out << "OK" << Qt::endl;
@@ -163,7 +183,7 @@ int check(const QString &appPath, const QStringList &args, Io io)
     for (const QString &p : problems)
         io.out << p << '\n';
     io.out.flush();
-    return 1;
+    return ExitCheckFailed;
 }
 
 int demo(const QString &appPath, const QStringList &args, Io io)
@@ -209,7 +229,7 @@ int demo(const QString &appPath, const QStringList &args, Io io)
     ctx.AppPath = appPath;
     Tdm dm(ctx);
     if (!openDataModule(ctx, dm, args, io))
-        return 1;
+        return ExitDatabase;
     try {
         const Database &db = dm.ADOCon();
         if (bills < 0 || !DemoData::hasMasterData(db)) {

@@ -103,7 +103,7 @@ int importData(const QString &appPath, const QStringList &args, Io io)
     ctx.AppPath = appPath;
     Tdm dm(ctx);
     if (!openDataModule(ctx, dm, account, io, HomeMode::Prepare))
-        return 1;
+        return ExitDatabase;
 
     try {
         const Database &db = dm.ADOCon();

@@ -36,6 +36,13 @@ int main(int argc, char *argv[])
     }
     if (args.isEmpty())
         return Cli::usage(io);
+    if (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")
+        || args.first() == QLatin1String("help"))
+        return Cli::help(out, Cli::ExitOk);
+    if (args.first() == QLatin1String("--version")) {
+        out << Cli::versionText() << Qt::endl;
+        return Cli::ExitOk;
+    }
     const QString appPath = ProgramHome::resolve(homeArg);
     const QString command = args.takeFirst();
     if (command == QLatin1String("init"))

@@ -84,7 +84,7 @@ int backup(const QString &appPath, const QStringList &args, Io io)
     ctx.AppPath = appPath;
     Tdm dm(ctx);
     if (!openDataModule(ctx, dm, o.account, io, HomeMode::Prepare))
-        return 1;
+        return ExitDatabase;
     QElapsedTimer timer;
     timer.start();
     const QDateTime now = QDateTime::currentDateTime();
@@ -137,7 +137,7 @@ int restore(const QString &appPath, const QStringList &args, Io io)
     ctx.AppPath = appPath;
     Tdm dm(ctx);
     if (!openDataModule(ctx, dm, o.account, io, HomeMode::Prepare))
-        return 1;
+        return ExitDatabase;
     const QString source = QFileInfo(o.file).absoluteFilePath();
     QElapsedTimer timer;
     timer.start();
@@ -175,7 +175,7 @@ int compact(const QString &appPath, const QStringList &args, Io io)
     ctx.AppPath = appPath;
     Tdm dm(ctx);
     if (!openDataModule(ctx, dm, o.account, io, HomeMode::Prepare))
-        return 1;
+        return ExitDatabase;
     QElapsedTimer timer;
     timer.start();
     try {

@@ -197,7 +197,7 @@ int print(const QString &appPath, const QStringList &args, Io io)
     ctx.AppPath = appPath;
     Tdm dm(ctx);
     if (!openDataModule(ctx, dm, o.account, io, HomeMode::Prepare))
-        return 1;
+        return ExitDatabase;
 
     try {
         if (!o.printer.isEmpty())

@@ -234,7 +234,7 @@ int report(const QString &appPath, const QStringList &args, Io io)
     ctx.AppPath = appPath;
     Tdm dm(ctx);
     if (!openDataModule(ctx, dm, o.values.value(QStringLiteral("--account")), io, HomeMode::Prepare))
-        return 1;
+        return ExitDatabase;
 
     try {
         const Database &db = dm.ADOCon();

@@ -186,7 +186,7 @@ int user(const QString &appPath, const QStringList &args, Io io)
     ctx.AppPath = appPath;
     Tdm dm(ctx);
     if (!openDataModule(ctx, dm, optionValue(args, QStringLiteral("--account")), io, HomeMode::Prepare))
-        return 1;
+        return ExitDatabase;
     // Whoever runs this holds the home folder: the administrator's rules apply.
     OperatorStore store(dm.ADOCon(), OperatorStore::AdminCode);
     try {
