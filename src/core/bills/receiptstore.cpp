@@ -146,10 +146,9 @@ ReceiptBill ReceiptStore::checked(const ReceiptBill &in) const
 QString ReceiptStore::saveNew(const ReceiptBill &bill, const QString &operMan, const QDate &codeDay) const
 {
     const ReceiptBill r = checked(bill);
-    Transaction tx(m_db);
-    const QString code = insertNew(r, operMan, codeDay, false);
-    tx.commit();
-    return code;
+    return m_db.transact([&](const Transaction &) {
+        return insertNew(r, operMan, codeDay, false);
+    });
 }
 
 QString ReceiptStore::saveNew(const Transaction &, const ReceiptBill &bill, const QString &operMan,
@@ -225,44 +224,44 @@ void ReceiptStore::saveEdit(const ReceiptBill &bill, const QString &operMan) con
     const ReceiptBill r = checked(bill);
     if (r.BillCode.isEmpty())
         throw SalesError(BillMessages::EmptyCode);
-    Transaction tx(m_db);
-    const int changed = m_db.write(
-        QStringLiteral("UPDATE SXSK SET dDate = :d, SKMan = :man, UnitCode = :uc, TheUnit = :un, SKNote = :note, "
-                       "GetedMoney = :amt, OperMan = :op, LastDate = :now WHERE BillCode = :c AND IsSH = FALSE"),
-        {{QStringLiteral("c"), r.BillCode},
-         {QStringLiteral("d"), m_db.dialect().dateValue(r.dDate)},
-         {QStringLiteral("man"), r.SKMan},
-         {QStringLiteral("uc"), r.UnitCode},
-         {QStringLiteral("un"), r.TheUnit},
-         {QStringLiteral("note"), r.SKNote},
-         {QStringLiteral("amt"), r.GetedMoney.toDb()},
-         {QStringLiteral("op"), operMan.trimmed()},
-         {QStringLiteral("now"), StoreSupport::now(m_db)}});
-    if (changed != 1)
-        refuse(m_db, r.BillCode, BillMessages::ApprovedCannotEdit, QString());
-    requirePayable(r.lines, r.UnitCode);
-    m_sql->write(QStringLiteral("DELETE FROM SXSK_2 WHERE BillCode = :c"), {{QStringLiteral("c"), r.BillCode}});
-    writeLines(r.BillCode, r.lines);
-    tx.commit();
+    m_db.transact([&](const Transaction &) {
+        const int changed = m_db.write(
+            QStringLiteral("UPDATE SXSK SET dDate = :d, SKMan = :man, UnitCode = :uc, TheUnit = :un, SKNote = :note, "
+                           "GetedMoney = :amt, OperMan = :op, LastDate = :now WHERE BillCode = :c AND IsSH = FALSE"),
+            {{QStringLiteral("c"), r.BillCode},
+             {QStringLiteral("d"), m_db.dialect().dateValue(r.dDate)},
+             {QStringLiteral("man"), r.SKMan},
+             {QStringLiteral("uc"), r.UnitCode},
+             {QStringLiteral("un"), r.TheUnit},
+             {QStringLiteral("note"), r.SKNote},
+             {QStringLiteral("amt"), r.GetedMoney.toDb()},
+             {QStringLiteral("op"), operMan.trimmed()},
+             {QStringLiteral("now"), StoreSupport::now(m_db)}});
+        if (changed != 1)
+            refuse(m_db, r.BillCode, BillMessages::ApprovedCannotEdit, QString());
+        requirePayable(r.lines, r.UnitCode);
+        m_sql->write(QStringLiteral("DELETE FROM SXSK_2 WHERE BillCode = :c"), {{QStringLiteral("c"), r.BillCode}});
+        writeLines(r.BillCode, r.lines);
+    });
 }
 
 void ReceiptStore::remove(const QString &code) const
 {
     const QString c = code.trimmed();
-    Transaction tx(m_db);
-    const int gone =
-        m_db.write(QStringLiteral("DELETE FROM SXSK WHERE BillCode = :c AND IsSH = FALSE"), {{QStringLiteral("c"), c}});
-    if (gone != 1)
-        refuse(m_db, c, BillMessages::ApprovedReceiptCannotDelete, QString());
-    m_db.run(QStringLiteral("DELETE FROM SXSK_2 WHERE BillCode = :c"), {{QStringLiteral("c"), c}});
-    tx.commit();
+    m_db.transact([&](const Transaction &) {
+        const int gone =
+            m_db.write(QStringLiteral("DELETE FROM SXSK WHERE BillCode = :c AND IsSH = FALSE"), {{QStringLiteral("c"), c}});
+        if (gone != 1)
+            refuse(m_db, c, BillMessages::ApprovedReceiptCannotDelete, QString());
+        m_db.run(QStringLiteral("DELETE FROM SXSK_2 WHERE BillCode = :c"), {{QStringLiteral("c"), c}});
+    });
 }
 
 void ReceiptStore::approve(const QString &code, const QString &user) const
 {
-    Transaction tx(m_db);
-    approve(tx, code, user);
-    tx.commit();
+    m_db.transact([&](const Transaction &tx) {
+        approve(tx, code, user);
+    });
 }
 
 void ReceiptStore::approve(const Transaction &, const QString &code, const QString &user) const
@@ -275,10 +274,10 @@ void ReceiptStore::approve(const Transaction &, const QString &code, const QStri
 void ReceiptStore::unapprove(const QString &code, const QString &user) const
 {
     const QString c = code.trimmed();
-    Transaction tx(m_db);
-    setApproved(c, false, user);
-    applyLines(c, -1);
-    tx.commit();
+    m_db.transact([&](const Transaction &) {
+        setApproved(c, false, user);
+        applyLines(c, -1);
+    });
 }
 
 void ReceiptStore::setApproved(const QString &code, bool approved, const QString &user) const

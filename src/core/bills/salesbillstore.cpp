@@ -201,10 +201,9 @@ QString SalesBillStore::saveNew(const SalesBill &bill, const SalesBillOptions &o
                                 const QDate &codeDay) const
 {
     const SalesBill b = checked(bill);
-    Transaction tx(m_db);
-    const QString code = insertNew(b, options, operMan, codeDay, false);
-    tx.commit();
-    return code;
+    return m_db.transact([&](const Transaction &) {
+        return insertNew(b, options, operMan, codeDay, false);
+    });
 }
 
 QString SalesBillStore::saveNew(const Transaction &, const SalesBill &bill, const SalesBillOptions &options,
@@ -359,37 +358,37 @@ void SalesBillStore::saveEdit(const SalesBill &bill, const SalesBillOptions &opt
         p.insert(QStringLiteral("wmo"), b.WLMoney.toDb());
     }
 
-    Transaction tx(m_db);
-    const int changed = m_sql->write(QStringLiteral("UPDATE SXCH SET %1 WHERE BillCode = :c AND BillType = :t AND IsSH = FALSE")
-                                       .arg(sets.join(QStringLiteral(", "))),
-                                   p);
-    if (changed != 1)
-        refuse(b.BillCode, BillMessages::ApprovedCannotEdit, QString());
-    m_sql->write(QStringLiteral("DELETE FROM SXCH_2 WHERE BillCode = :c"), {{QStringLiteral("c"), b.BillCode}});
-    writeLines(b.BillCode, b.lines);
-    tx.commit();
+    m_db.transact([&](const Transaction &) {
+        const int changed = m_sql->write(QStringLiteral("UPDATE SXCH SET %1 WHERE BillCode = :c AND BillType = :t AND IsSH = FALSE")
+                                           .arg(sets.join(QStringLiteral(", "))),
+                                       p);
+        if (changed != 1)
+            refuse(b.BillCode, BillMessages::ApprovedCannotEdit, QString());
+        m_sql->write(QStringLiteral("DELETE FROM SXCH_2 WHERE BillCode = :c"), {{QStringLiteral("c"), b.BillCode}});
+        writeLines(b.BillCode, b.lines);
+    });
 }
 
 void SalesBillStore::remove(const QString &code) const
 {
     const QString c = code.trimmed();
-    Transaction tx(m_db);
-    if (hasReceiptLines(c))
-        throw SalesError(BillMessages::ReceivedCannotDelete);
-    const int gone = m_db.write(QStringLiteral("DELETE FROM SXCH WHERE BillCode = :c AND BillType = :t AND IsSH = FALSE"),
-                                {{QStringLiteral("c"), c}, {QStringLiteral("t"), int(m_kind)}});
-    if (gone != 1)
-        refuse(c, BillMessages::ApprovedCannotDelete, QString());
-    // The foreign key cascades already; said here too so no line can outlive its bill.
-    m_db.run(QStringLiteral("DELETE FROM SXCH_2 WHERE BillCode = :c"), {{QStringLiteral("c"), c}});
-    tx.commit();
+    m_db.transact([&](const Transaction &) {
+        if (hasReceiptLines(c))
+            throw SalesError(BillMessages::ReceivedCannotDelete);
+        const int gone = m_db.write(QStringLiteral("DELETE FROM SXCH WHERE BillCode = :c AND BillType = :t AND IsSH = FALSE"),
+                                    {{QStringLiteral("c"), c}, {QStringLiteral("t"), int(m_kind)}});
+        if (gone != 1)
+            refuse(c, BillMessages::ApprovedCannotDelete, QString());
+        // The foreign key cascades already; said here too so no line can outlive its bill.
+        m_db.run(QStringLiteral("DELETE FROM SXCH_2 WHERE BillCode = :c"), {{QStringLiteral("c"), c}});
+    });
 }
 
 void SalesBillStore::approve(const QString &code, const QString &user) const
 {
-    Transaction tx(m_db);
-    approve(tx, code, user);
-    tx.commit();
+    m_db.transact([&](const Transaction &tx) {
+        approve(tx, code, user);
+    });
 }
 
 void SalesBillStore::approve(const Transaction &, const QString &code, const QString &user) const
@@ -407,16 +406,16 @@ void SalesBillStore::approve(const Transaction &, const QString &code, const QSt
 void SalesBillStore::unapprove(const QString &code, const QString &user) const
 {
     const QString c = code.trimmed();
-    Transaction tx(m_db);
-    // The row lock comes first: a receipt saved meanwhile waits for it and then finds the bill unapproved.
-    const int changed = m_db.write(
-        QStringLiteral("UPDATE SXCH SET IsSH = FALSE, SHMan = :u WHERE BillCode = :c AND BillType = :t AND IsSH = TRUE"),
-        {{QStringLiteral("c"), c}, {QStringLiteral("t"), int(m_kind)}, {QStringLiteral("u"), user.trimmed()}});
-    if (changed != 1)
-        refuse(c, QString(), BillMessages::AlreadyUnapproved);
-    if (hasReceiptLines(c))
-        throw SalesError(BillMessages::ReceivedCannotUnapprove);
-    tx.commit();
+    m_db.transact([&](const Transaction &) {
+        // The row lock comes first: a receipt saved meanwhile waits for it and then finds the bill unapproved.
+        const int changed = m_db.write(
+            QStringLiteral("UPDATE SXCH SET IsSH = FALSE, SHMan = :u WHERE BillCode = :c AND BillType = :t AND IsSH = TRUE"),
+            {{QStringLiteral("c"), c}, {QStringLiteral("t"), int(m_kind)}, {QStringLiteral("u"), user.trimmed()}});
+        if (changed != 1)
+            refuse(c, QString(), BillMessages::AlreadyUnapproved);
+        if (hasReceiptLines(c))
+            throw SalesError(BillMessages::ReceivedCannotUnapprove);
+    });
 }
 
 bool SalesBillStore::hasReceiptLines(const QString &code) const

@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 
 namespace {
 
@@ -146,25 +148,36 @@ QSqlQuery Database::runOpen(const QString &sql, const QVariantMap &params) const
 
 QSqlQuery Database::runWith(const QString &sql, const QVariantMap &params, bool forwardOnly) const
 {
-    QSqlQuery q(handle());
-    q.setForwardOnly(forwardOnly);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.prepare(sql))
-        throw DbError(q.lastError(), Database::errorText(q.lastError()));
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.bindValue(it.key().startsWith(u':') ? it.key() : u':' + it.key(), it.value());
-    if (!q.exec()) {
-        const QSqlError e = q.lastError();
-        throw DbError(e, Database::errorText(e));
+    ensureConnected();
+    // A read outside a transaction may simply be asked again after a reconnection.
+    const bool mayRepeat = m_txDepth == 0 && sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive);
+    for (int attempt = 0;; ++attempt) {
+        QSqlQuery q(handle());
+        q.setForwardOnly(forwardOnly);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QSqlError e;
+        if (q.prepare(sql)) {
+            for (auto it = params.cbegin(); it != params.cend(); ++it)
+                q.bindValue(it.key().startsWith(u':') ? it.key() : u':' + it.key(), it.value());
+            if (q.exec())
+                return q;
+        }
+        e = q.lastError();
+        const DbError error = failure(e);
+        if (attempt == 0 && mayRepeat && error.connectionLost()) {
+            reconnect();
+            continue;
+        }
+        throw error;
     }
-    return q;
 }
 
 void Database::execute(const QString &sql) const
 {
+    ensureConnected();
     QSqlQuery q(handle());
     if (!q.exec(sql))
-        throw DbError(q.lastError(), Database::errorText(q.lastError()));
+        throw failure(q.lastError());
 }
 
 void Database::control(const QString &sql) const
@@ -185,6 +198,74 @@ void Database::control(const QString &sql) const
     it->finish();
     if (!ok)
         throw DbError(e, Database::errorText(e));
+}
+
+const QString Database::ConnectionLostMessage =
+    QStringLiteral("与数据库服务器的连接已经断开，请确认服务器已经启动、网络畅通后再试一次。");
+const QString Database::CommitUncertainMessage =
+    QStringLiteral("保存时与数据库服务器的连接断开了，不能确定是否已经保存。请刷新列表查看后再决定是否重新保存。");
+
+bool Database::isConnectionLoss(const QSqlError &error)
+{
+    if (error.type() == QSqlError::ConnectionError)
+        return true;
+    // Class 08 (connection exception) and 57P01..57P03 (the server shut down or restarts).
+    const QString code = error.nativeErrorCode();
+    if (code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") || code == QLatin1String("57P02")
+        || code == QLatin1String("57P03"))
+        return true;
+    // libpq reports a dead socket without a state code.
+    const QString text = error.databaseText() + u' ' + error.driverText();
+    return code.isEmpty()
+        && (text.contains(QLatin1String("server closed the connection"), Qt::CaseInsensitive)
+            || text.contains(QLatin1String("no connection to the server"), Qt::CaseInsensitive)
+            || text.contains(QLatin1String("connection to server"), Qt::CaseInsensitive)
+            || text.contains(QLatin1String("terminating connection"), Qt::CaseInsensitive));
+}
+
+DbError Database::failure(const QSqlError &error) const
+{
+    if (engine() == Engine::PostgreSQL && (isConnectionLoss(error) || !handle().isOpen())) {
+        m_broken = true;
+        return DbError(error, ConnectionLostMessage, DbError::Cause::ConnectionLost);
+    }
+    return DbError(error, Database::errorText(error));
+}
+
+void Database::ensureConnected() const
+{
+    if (m_broken && m_txDepth == 0)
+        reconnect();
+}
+
+void Database::reconnect() const
+{
+    QSqlDatabase db = handle();
+    m_control.clear();
+    db.close();
+    ++m_generation;
+    if (!db.open())
+        throw DbError(db.lastError(), ConnectionLostMessage, DbError::Cause::ConnectionLost);
+    m_broken = false;
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SET client_min_messages TO warning"));
+}
+
+namespace DatabaseRetry {
+
+bool retryable(const DbError &error)
+{
+    const QString code = error.error().nativeErrorCode();
+    if (code == QLatin1String("40001") || code == QLatin1String("40P01"))
+        return true;
+    return error.cause() == DbError::Cause::ConnectionLost;
+}
+
+void pause(int attempt)
+{
+    QThread::msleep(quint64(40 * attempt * attempt));
+}
+
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantMap &params) const
@@ -230,8 +311,19 @@ QStringList Database::columnsOf(const QString &table) const
 Transaction::Transaction(const Database &db)
     : m_db(db)
 {
-    m_db.control(m_db.dialect().beginWrite());
+    if (m_db.m_txDepth == 0)
+        m_db.ensureConnected();
+    try {
+        m_db.control(m_db.dialect().beginWrite());
+    } catch (const DbError &e) {
+        // Nothing was begun: a connection found dead here is opened again and asked once more.
+        if (!e.connectionLost() || m_db.m_txDepth > 0)
+            throw;
+        m_db.reconnect();
+        m_db.control(m_db.dialect().beginWrite());
+    }
     m_open = true;
+    ++m_db.m_txDepth;
 }
 
 Transaction::~Transaction()
@@ -244,15 +336,33 @@ Transaction::~Transaction()
     }
 }
 
+void Transaction::close()
+{
+    if (m_open) {
+        m_open = false;
+        --m_db.m_txDepth;
+    }
+}
+
 void Transaction::commit()
 {
-    m_db.control(QStringLiteral("COMMIT"));
-    m_open = false;
+    try {
+        m_db.control(QStringLiteral("COMMIT"));
+    } catch (const DbError &e) {
+        close();
+        if (e.connectionLost())
+            throw DbError(e.error(), Database::CommitUncertainMessage, DbError::Cause::CommitUncertain);
+        throw;
+    }
+    close();
 }
 
 void Transaction::rollback()
 {
-    m_open = false;
+    close();
+    // After a lost connection the server has dropped the transaction already.
+    if (m_db.m_broken)
+        return;
     m_db.control(QStringLiteral("ROLLBACK"));
 }
 

@@ -10,16 +10,28 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 /** A failed statement: the driver's message, with the error for callers that inspect it. */
 class DbError : public SalesError
 {
 public:
-    explicit DbError(const QSqlError &error, const QString &text) : SalesError(text), m_error(error) {}
+    enum class Cause {
+        Statement,       ///< the statement itself failed
+        ConnectionLost,  ///< the server went away; nothing of an open transaction was kept
+        CommitUncertain, ///< the server went away during COMMIT: the work may or may not be kept
+    };
+    explicit DbError(const QSqlError &error, const QString &text, Cause cause = Cause::Statement)
+        : SalesError(text), m_error(error), m_cause(cause)
+    {
+    }
     const QSqlError &error() const { return m_error; }
+    Cause cause() const { return m_cause; }
+    bool connectionLost() const { return m_cause != Cause::Statement; }
 
 private:
     QSqlError m_error;
+    Cause m_cause;
 };
 
 /** Where a PostgreSQL database lives; `Servercfg` of the settings file, or a test server. */
@@ -91,6 +103,38 @@ public:
      */
     void control(const QString &sql) const;
 
+    /** What a user reads when the server went away: one sentence instead of the driver's text. */
+    static const QString ConnectionLostMessage;
+    /** The same when it went away while a transaction was being committed. */
+    static const QString CommitUncertainMessage;
+
+    /** True when the error means the connection to the server is gone (PostgreSQL). */
+    static bool isConnectionLoss(const QSqlError &error);
+    /**
+     * The error a failed statement throws: the driver's text, or the lost-connection
+     * message, after which the next statement outside a transaction connects again.
+     */
+    DbError failure(const QSqlError &error) const;
+    /** Connects again when a lost connection was seen and no transaction is open. */
+    void ensureConnected() const;
+    /** Closes and opens the connection with the same parameters; throws DbError when the server is still away. */
+    void reconnect() const;
+    /** Counts the reconnections: statements prepared before a change belong to a closed connection. */
+    quint64 generation() const { return m_generation; }
+    /** True inside a Transaction. */
+    bool inTransaction() const { return m_txDepth > 0; }
+
+    /**
+     * Runs `work` in a write transaction and commits it. A serialization
+     * failure or deadlock (PostgreSQL 40001, 40P01), or a connection lost
+     * before COMMIT (the server dropped the whole transaction), runs it again
+     * on a fresh transaction, up to `attempts` times in all; anything else,
+     * and a loss during COMMIT, is thrown at once. `work` must do nothing but
+     * database work, since it may run more than once.
+     */
+    template<class Work>
+    auto transact(Work &&work, int attempts = 3) const;
+
     bool hasTable(const QString &table) const;
     QStringList columnsOf(const QString &table) const;
 
@@ -101,10 +145,14 @@ private:
     QSqlQuery runWith(const QString &sql, const QVariantMap &params, bool forwardOnly) const;
     static std::unique_ptr<Database> connectSqlite(const QString &path,
                                                    const std::function<void(const Database &)> &check);
+    friend class Transaction;
     QString m_name;
     QString m_target;
     const Dialect *m_dialect;
     mutable QHash<QString, QSqlQuery> m_control;
+    mutable int m_txDepth = 0;
+    mutable bool m_broken = false;
+    mutable quint64 m_generation = 0;
 };
 
 /**
@@ -123,9 +171,41 @@ public:
     void rollback();
 
 private:
+    void close();
+
     const Database &m_db;
     bool m_open = false;
 };
+
+namespace DatabaseRetry {
+/** True for a failure worth running the whole transaction again for. */
+bool retryable(const DbError &error);
+/** Waits a little longer after each attempt. */
+void pause(int attempt);
+}
+
+template<class Work>
+auto Database::transact(Work &&work, int attempts) const
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction tx(*this);
+            if constexpr (std::is_void_v<decltype(work(tx))>) {
+                work(tx);
+                tx.commit();
+                return;
+            } else {
+                auto result = work(tx);
+                tx.commit();
+                return result;
+            }
+        } catch (const DbError &e) {
+            if (attempt >= attempts || !DatabaseRetry::retryable(e))
+                throw;
+            DatabaseRetry::pause(attempt);
+        }
+    }
+}
 
 /** A savepoint inside a transaction, released or rolled back to. */
 class Savepoint

@@ -7,6 +7,12 @@
 
 QSqlQuery &StatementCache::prepared(const QString &sql)
 {
+    m_db.ensureConnected();
+    if (m_generation != m_db.generation()) {
+        // Prepared on a connection that was closed since.
+        m_statements.clear();
+        m_generation = m_db.generation();
+    }
     auto it = m_statements.find(sql);
     if (it != m_statements.end())
         return it.value();
@@ -14,7 +20,7 @@ QSqlQuery &StatementCache::prepared(const QString &sql)
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!q.prepare(sql))
-        throw DbError(q.lastError(), Database::errorText(q.lastError()));
+        throw m_db.failure(q.lastError());
     return m_statements.insert(sql, q).value();
 }
 
@@ -23,7 +29,7 @@ QSqlQuery &StatementCache::exec(QSqlQuery &q)
     if (!q.exec()) {
         const QSqlError e = q.lastError();
         q.finish();
-        throw DbError(e, Database::errorText(e));
+        throw m_db.failure(e);
     }
     return q;
 }

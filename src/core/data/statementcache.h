@@ -42,4 +42,5 @@ private:
 
     const Database &m_db;
     QHash<QString, QSqlQuery> m_statements;
+    quint64 m_generation = 0;
 };

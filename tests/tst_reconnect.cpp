@@ -1,0 +1,264 @@
+#include "bills/salesbillstore.h"
+#include "data/accountsetfactory.h"
+#include "data/database.h"
+#include "testdb.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSqlError>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <unistd.h>
+
+namespace {
+
+const QString PgBin = QStringLiteral("/usr/lib/postgresql/15/bin");
+
+SalesBill oneLineBill(int n)
+{
+    SalesBill b;
+    b.BillType = BillKind::Shipment;
+    b.dDate = QDate(2026, 12, 1);
+    b.SXMan = QStringLiteral("张三");
+    b.UnitCode = QStringLiteral("KH001");
+    b.TheUnit = QStringLiteral("华联超市");
+    SalesBillLine l;
+    l.SH = 1;
+    l.SpCode = QStringLiteral("SP%1").arg(n);
+    l.SpName = QStringLiteral("大米");
+    l.SpQty = Money::fromInt(n);
+    l.SpPrice = Money::fromInt(3);
+    l.JKPrice = l.SpPrice;
+    l.SpMoney = l.SpQty.multipliedBy(l.JKPrice);
+    b.lines << l;
+    return b;
+}
+
+/**
+ * A PostgreSQL server of this test alone, so stopping and restarting it
+ * disturbs no other test. Runs as the postgres user when the test runs as root.
+ */
+class PrivateServer
+{
+public:
+    bool start()
+    {
+        if (!QFileInfo(PgBin + QStringLiteral("/initdb")).isExecutable())
+            return fail(QStringLiteral("no PostgreSQL 15 server programs"));
+        m_data = m_dir.filePath(QStringLiteral("data"));
+        if (::getuid() == 0) {
+            if (QStandardPaths::findExecutable(QStringLiteral("runuser")).isEmpty())
+                return fail(QStringLiteral("no runuser"));
+            m_asUser = {QStringLiteral("runuser"), QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")};
+            if (QProcess::execute(QStringLiteral("chown"), {QStringLiteral("postgres:postgres"), m_dir.path()}) != 0)
+                return fail(QStringLiteral("chown"));
+        }
+        if (!run(PgBin + QStringLiteral("/initdb"),
+                 {QStringLiteral("-D"), m_data, QStringLiteral("-U"), QStringLiteral("postgres"),
+                  QStringLiteral("--auth=trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                  QStringLiteral("--locale=C.UTF-8")}))
+            return fail(QStringLiteral("initdb: ") + m_output);
+        for (int port = 56100 + int(QCoreApplication::applicationPid() % 50); port < 56300; ++port) {
+            m_port = port;
+            if (pgctl({QStringLiteral("start")}))
+                return true;
+        }
+        return fail(QStringLiteral("pg_ctl start: ") + m_output);
+    }
+    ~PrivateServer()
+    {
+        if (m_port)
+            pgctl({QStringLiteral("stop"), QStringLiteral("-m"), QStringLiteral("immediate")});
+    }
+    bool stop() { return pgctl({QStringLiteral("stop"), QStringLiteral("-m"), QStringLiteral("fast")}); }
+    bool startAgain() { return pgctl({QStringLiteral("start")}); }
+    bool restart() { return pgctl({QStringLiteral("restart"), QStringLiteral("-m"), QStringLiteral("fast")}); }
+
+    ServerParams params() const
+    {
+        ServerParams p;
+        p.host = QStringLiteral("127.0.0.1");
+        p.port = m_port;
+        p.user = QStringLiteral("postgres");
+        return p;
+    }
+    const QString &why() const { return m_why; }
+
+private:
+    bool pgctl(QStringList args)
+    {
+        args << QStringLiteral("-D") << m_data << QStringLiteral("-w") << QStringLiteral("-t") << QStringLiteral("30")
+             << QStringLiteral("-l") << m_dir.filePath(QStringLiteral("log"))
+             << QStringLiteral("-o")
+             << QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off").arg(m_port).arg(m_dir.path());
+        return run(PgBin + QStringLiteral("/pg_ctl"), args);
+    }
+    bool run(const QString &program, const QStringList &args)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        if (m_asUser.isEmpty())
+            p.start(program, args);
+        else
+            p.start(m_asUser.first(), m_asUser.mid(1) + QStringList{program} + args);
+        p.waitForFinished(120000);
+        m_output = QString::fromLocal8Bit(p.readAll());
+        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    bool fail(const QString &why)
+    {
+        m_why = why;
+        return false;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_data;
+    QStringList m_asUser;
+    QString m_output;
+    QString m_why;
+    int m_port = 0;
+};
+
+}
+
+class TstReconnect : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void transactionRetries_data();
+    void transactionRetries();
+    void serverRestartBetweenTwoSaves();
+    void connectionDroppedInsideATransaction();
+
+private:
+    std::unique_ptr<PrivateServer> m_server;
+    QString m_account;
+};
+
+void TstReconnect::initTestCase()
+{
+    // The retry rule is checked on any engine; the server cases need a server of their own.
+    m_server = std::make_unique<PrivateServer>();
+    if (!m_server->start()) {
+        qWarning("no private server: %s", qPrintable(m_server->why()));
+        m_server.reset();
+        return;
+    }
+    m_account = QStringLiteral("reconnect_test");
+    Database::openPostgres(m_server->params(), QStringLiteral("postgres"))
+        ->execute(QStringLiteral("CREATE DATABASE ") + m_account);
+    AccountSetFactory::createAccountSchema(*Database::openPostgres(m_server->params(), m_account));
+}
+
+void TstReconnect::transactionRetries_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<bool>("done");
+    using C = DbError::Cause;
+    QTest::newRow("deadlock, then done") << "40P01" << int(C::Statement) << 2 << true;
+    QTest::newRow("serialization failure, then done") << "40001" << int(C::Statement) << 2 << true;
+    QTest::newRow("connection lost before commit, then done") << "" << int(C::ConnectionLost) << 2 << true;
+    QTest::newRow("unique key: not run again") << "23505" << int(C::Statement) << 1 << false;
+    QTest::newRow("lost during commit: not run again") << "" << int(C::CommitUncertain) << 1 << false;
+    QTest::newRow("deadlock every time: three runs, then the error") << "40P01!" << int(C::Statement) << 3 << false;
+}
+
+void TstReconnect::transactionRetries()
+{
+    QFETCH(QString, state);
+    QFETCH(int, cause);
+    QFETCH(int, runs);
+    QFETCH(bool, done);
+    QTemporaryDir dir;
+    const auto db = Database::createSqlite(dir.filePath(QStringLiteral("t.db")));
+    db->execute(QStringLiteral("CREATE TABLE t (n INTEGER)"));
+    const bool always = state.endsWith(u'!');
+    const QString code = always ? state.chopped(1) : state;
+    int ran = 0;
+    bool threw = false;
+    try {
+        db->transact([&](const Transaction &) {
+            ++ran;
+            db->run(QStringLiteral("INSERT INTO t VALUES (:n)"), {{QStringLiteral("n"), ran}});
+            if (ran == 1 || always)
+                throw DbError(QSqlError(QString(), QStringLiteral("injected"), QSqlError::StatementError, code),
+                              QStringLiteral("injected"), DbError::Cause(cause));
+        });
+    } catch (const DbError &) {
+        threw = true;
+    }
+    QCOMPARE(ran, runs);
+    QCOMPARE(threw, !done);
+    // Only the run that committed left its row.
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), done ? 1 : 0);
+    QVERIFY(!db->inTransaction());
+}
+
+void TstReconnect::serverRestartBetweenTwoSaves()
+{
+    if (!m_server)
+        QSKIP("no private PostgreSQL server");
+    const auto db = Database::openPostgres(m_server->params(), m_account);
+    const SalesBillStore store(*db, BillKind::Shipment);
+    const QString first = store.saveNew(oneLineBill(1), {}, QStringLiteral("tester"), QDate(2026, 12, 1));
+
+    // The bill window's connection outlives a restart of the server: the next save just works.
+    QVERIFY(m_server->restart());
+    const QString second = store.saveNew(oneLineBill(2), {}, QStringLiteral("tester"), QDate(2026, 12, 1));
+    QVERIFY(second != first);
+
+    // A read after a restart as well.
+    QVERIFY(m_server->restart());
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM SXCH")).toInt(), 2);
+
+    // While the server is away a save fails with one clear sentence and keeps nothing half-done...
+    QVERIFY(m_server->stop());
+    try {
+        store.saveNew(oneLineBill(3), {}, QStringLiteral("tester"), QDate(2026, 12, 1));
+        QFAIL("a save without a server succeeded");
+    } catch (const SalesError &e) {
+        QCOMPARE(e.message(), Database::ConnectionLostMessage);
+    }
+    QVERIFY(!db->inTransaction());
+    // ...and the same save goes through once it is back.
+    QVERIFY(m_server->startAgain());
+    const QString third = store.saveNew(oneLineBill(3), {}, QStringLiteral("tester"), QDate(2026, 12, 1));
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM SXCH")).toInt(), 3);
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM SXCH_2 WHERE BillCode = :c"), {{QStringLiteral("c"), third}})
+                 .toInt(),
+             1);
+}
+
+void TstReconnect::connectionDroppedInsideATransaction()
+{
+    if (!m_server)
+        QSKIP("no private PostgreSQL server");
+    const auto db = Database::openPostgres(m_server->params(), m_account);
+    const auto admin = Database::openPostgres(m_server->params(), QStringLiteral("postgres"));
+    const int before = db->scalar(QStringLiteral("SELECT COUNT(*) FROM SXCH")).toInt();
+    const SalesBillStore store(*db, BillKind::Shipment);
+    int runs = 0;
+    const QString code = db->transact([&](const Transaction &tx) {
+        ++runs;
+        const QString c = store.saveNew(tx, oneLineBill(7), {}, QStringLiteral("tester"), QDate(2026, 12, 2));
+        if (runs == 1) {
+            // The server ends this session half-way: the transaction is gone with it.
+            const int pid = db->scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+            admin->run(QStringLiteral("SELECT pg_terminate_backend(:p)"), {{QStringLiteral("p"), pid}});
+            db->run(QStringLiteral("SELECT 1"));
+        }
+        return c;
+    });
+    QCOMPARE(runs, 2);
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM SXCH")).toInt(), before + 1);
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM SXCH WHERE BillCode = :c"), {{QStringLiteral("c"), code}})
+                 .toInt(),
+             1);
+}
+
+QTEST_GUILESS_MAIN(TstReconnect)
+#include "tst_reconnect.moc"
