@@ -3,6 +3,7 @@
 #include "pgscratch.h"
 
 #include "app/error.h"
+#include "app/startup.h"
 #include "data/accountsetfactory.h"
 #include "data/database.h"
 #include "data/sqllistmodel.h"
@@ -313,6 +314,8 @@ QString pgBook(const ServerParams &server, PgScratch &scratch)
 
 void reports(const BenchEnv &env)
 {
+    // What the program does at start: the process formats (and the time zone read once).
+    Startup::applyProcessFormats();
     const QString file = sqliteBook(env);
     {
         const auto db = Database::openSqlite(file);
