@@ -1,6 +1,7 @@
 #include "bench.h"
 #include "billcases.h"
 #include "listcases.h"
+#include "reportcases.h"
 #include "startupcases.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,7 @@ const BenchCase kCases[] = {
     {"save-bills", BillCases::saveBills, "10,000 shipment bills of 10 lines through the store, one transaction each"},
     {"list-open-bills", BillCases::listOpenBills, "shipment list from its menu command, 100,000 bills this month"},
     {"pg-concurrent-save", BillCases::pgConcurrentSave, "8 client processes saving bills for 20 s (needs --pg)"},
+    {"reports", ReportCases::reports, "the ten sales reports on 100,000 bills of 10 lines over three years"},
 };
 
 struct ChildMode

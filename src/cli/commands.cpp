@@ -62,10 +62,12 @@ int usage(Io io)
               "  init                 create what a first start creates and print where\n"
               "  info [--account N]   print the application context after loading the settings\n"
               "  check [--account N]  verify an account set; prints OK or each violation\n"
-              "  demo [--products N] [--customers N] [--bills N] [--account N]\n"
+              "  demo [--products N] [--customers N] [--bills N] [--lines-per-bill N] [--years N]\n"
+              "       [--return-percent N] [--account N]\n"
               "                       fill an empty account set with demo master data; with --bills\n"
               "                       add N shipment and return bills with their receipts (after the\n"
-              "                       master data when the account set has none yet)\n"
+              "                       master data when the account set has none yet), dated over the\n"
+              "                       last two years (--years), shipments with N lines each\n"
               "  server-init --pg CONNINFO --account NAME [--password P] [--note TEXT] [--write-settings]\n"
               "                       prepare a PostgreSQL server for the network edition: the register\n"
               "                       database MutilDB, the account-set database NAME, its register row;\n"
@@ -184,6 +186,20 @@ int demo(const QString &appPath, const QStringList &args, Io io)
         || !count(QStringLiteral("--customers"), o.customers, &o.customers)
         || !count(QStringLiteral("--bills"), -1, &bills))
         return 2;
+    BillDemoOptions b;
+    int years = 0;
+    if (!count(QStringLiteral("--lines-per-bill"), 0, &b.linesPerBill)
+        || !count(QStringLiteral("--years"), 0, &years)
+        || !count(QStringLiteral("--return-percent"), b.returnPercent, &b.returnPercent))
+        return 2;
+    if (b.linesPerBill > 100 || years > 100 || b.returnPercent > 100
+        || (args.contains(QStringLiteral("--years")) && years < 1)) {
+        io.err << "demo: --lines-per-bill goes up to 100, --years from 1 to 100, --return-percent up to 100"
+               << Qt::endl;
+        return 2;
+    }
+    if (years > 0)
+        b.days = int(b.today.addYears(-years).daysTo(b.today));
     AppContext ctx;
     ctx.AppPath = appPath;
     Tdm dm(ctx);
@@ -200,7 +216,6 @@ int demo(const QString &appPath, const QStringList &args, Io io)
                    << "elapsed_ms: " << s.elapsedMs << Qt::endl;
         }
         if (bills >= 0) {
-            BillDemoOptions b;
             b.bills = bills;
             b.operMan = o.operMan;
             b.patterns = NumberPatterns::of(ctx);

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QSqlQuery>
 
 namespace AccountSetFactory {
 
@@ -106,6 +108,38 @@ void createAccountSchema(const Database &db)
     createTables(db, Schema::accountTables());
     seedAccountSet(db);
     tx.commit();
+}
+
+QStringList ensureIndexes(const Database &db)
+{
+    // The catalogue first: a CREATE INDEX IF NOT EXISTS would lock the table on the server even when there is nothing to do.
+    QSet<QString> have;
+    QSqlQuery q = db.run(db.engine() == Engine::SQLite
+                             ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'")
+                             : QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()"));
+    while (q.next())
+        have.insert(q.value(0).toString().toLower());
+    QStringList made;
+    for (const Schema::Table &t : Schema::accountTables()) {
+        bool tableChecked = false, tableExists = false;
+        for (const Schema::Index &ix : t.indexes) {
+            if (ix.unique || have.contains(ix.name.toLower()))
+                continue;
+            if (!tableChecked) {
+                tableExists = db.hasTable(t.name);
+                tableChecked = true;
+            }
+            if (!tableExists)
+                break;
+            try {
+                db.execute(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(ix.name, t.name, ix.columns.join(u',')));
+                made << ix.name;
+            } catch (const SalesError &) {
+                // Left for a later opening; the queries work without it.
+            }
+        }
+    }
+    return made;
 }
 
 void createRegisterSchema(const Database &db)

@@ -16,6 +16,15 @@ const QStringList &deliveryNoteTemplates();
 
 /** Creates every account-set table and the starting rows, in one transaction. */
 void createAccountSchema(const Database &db);
+/**
+ * Creates the non-unique indexes of the account-set tables that an account
+ * set made by an older version lacks (the reports' indexes, for one). Tables
+ * that are missing are left alone, and so are unique indexes, which existing
+ * rows might break. An index that cannot be made (no right to, a busy server)
+ * is skipped: the account set still opens, only slower to query. Returns the
+ * names of the indexes made.
+ */
+QStringList ensureIndexes(const Database &db);
 /** Creates the register tables, in one transaction. */
 void createRegisterSchema(const Database &db);
 

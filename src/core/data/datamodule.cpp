@@ -79,6 +79,7 @@ void Tdm::ConnToAccess()
             if (!db.hasTable(QStringLiteral("SXCH")) || !db.hasTable(QStringLiteral("ZlUserInfo")))
                 throw SalesError(QStringLiteral("文件“%1”不是有效的账套文件。").arg(QFileInfo(file).fileName()));
         });
+        AccountSetFactory::ensureIndexes(*m_con);
     } catch (const SalesError &e) {
         m_con.reset();
         throw SalesError(ConnectionMessages::AccessFailed + QStringLiteral("\r\n") + e.message());
@@ -95,6 +96,8 @@ void Tdm::ConnToMSSQL2000()
     m_con.reset();
     try {
         m_con = Database::openPostgres(serverParams(), m_ctx.AccountSet.trimmed());
+        if (m_con->hasTable(QStringLiteral("SXCH")))
+            AccountSetFactory::ensureIndexes(*m_con);
     } catch (const SalesError &e) {
         m_con.reset();
         throw SalesError(ConnectionMessages::ServerFailed + QStringLiteral("\r\n") + e.message());

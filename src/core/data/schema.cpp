@@ -52,7 +52,9 @@ QList<Table> makeAccountTables()
                money(QStringLiteral("JKPrice")), money(QStringLiteral("SpMoney")),
                text(QStringLiteral("SpNote"), 255), text(QStringLiteral("SpColor"), 50)},
               {{QStringLiteral("uq_sxch2_bill_sh"), {QStringLiteral("BillCode"), QStringLiteral("SH")}, true},
-               {QStringLiteral("ix_sxch2_sp"), {QStringLiteral("SpCode")}, false}},
+               {QStringLiteral("ix_sxch2_sp"), {QStringLiteral("SpCode")}, false},
+               // The reports' product-name filter.
+               {QStringLiteral("ix_sxch2_spname"), {QStringLiteral("SpName")}, false}},
               {{QStringLiteral("BillCode"), QStringLiteral("SXCH"), QStringLiteral("BillCode")}}});
 
     t.append({QStringLiteral("SXSK"),

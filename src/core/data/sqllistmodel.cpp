@@ -5,9 +5,11 @@
 
 #include <QBrush>
 #include <QScopedValueRollback>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <limits>
+#include <sqlite3.h>
 
 namespace {
 
@@ -197,6 +199,141 @@ QString SqlListModel::keyCondition(const QVariantList &key, QVariantMap &params)
     return parts.join(QStringLiteral(" AND "));
 }
 
+SqlListModel::OpenResult::~OpenResult()
+{
+    if (stmt)
+        sqlite3_finalize(stmt);
+}
+
+namespace {
+
+sqlite3 *sqliteHandle(const Database &db)
+{
+    if (db.engine() != Engine::SQLite)
+        return nullptr;
+    const QVariant v = db.handle().driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+[[noreturn]] void sqliteFailed(sqlite3 *db)
+{
+    const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+    const QSqlError e(text, text, QSqlError::StatementError, QString::number(sqlite3_extended_errcode(db)));
+    throw DbError(e, Database::errorText(e));
+}
+
+void bindSqlite(sqlite3 *db, sqlite3_stmt *st, const QVariantMap &params)
+{
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        const QByteArray name = (it.key().startsWith(u':') ? it.key() : u':' + it.key()).toUtf8();
+        const int index = sqlite3_bind_parameter_index(st, name.constData());
+        if (index == 0)
+            continue;
+        const QVariant &v = it.value();
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(st, index);
+        } else {
+            switch (v.metaType().id()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Long:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+                rc = sqlite3_bind_int64(st, index, v.toLongLong());
+                break;
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(st, index, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray t = v.toString().toUtf8();
+                rc = sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            sqliteFailed(db);
+    }
+}
+
+/** A column of the current row as the model keeps it (what normalizedValue makes of the driver's value). */
+QVariant sqliteValue(sqlite3_stmt *st, int c, ColumnKind kind)
+{
+    const int type = sqlite3_column_type(st, c);
+    if (type == SQLITE_NULL)
+        return {};
+    if (type == SQLITE_INTEGER) {
+        const qint64 n = sqlite3_column_int64(st, c);
+        switch (kind) {
+        case ColumnKind::Money:
+        case ColumnKind::Quantity:
+        case ColumnKind::Price: return QVariant::fromValue(Money::fromUnits(n));
+        case ColumnKind::Bool: return QVariant(n != 0);
+        case ColumnKind::Integer: return QVariant(qlonglong(n));
+        case ColumnKind::Discount: return QVariant(double(n));
+        default: return SqlListModel::normalizedValue(kind, QVariant(qlonglong(n)));
+        }
+    }
+    if (type == SQLITE_FLOAT)
+        return SqlListModel::normalizedValue(kind, QVariant(sqlite3_column_double(st, c)));
+    if (type == SQLITE_BLOB)
+        return SqlListModel::normalizedValue(
+            kind, QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c))));
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                           sqlite3_column_bytes(st, c));
+    if (kind == ColumnKind::Text)
+        return QVariant(text);
+    return SqlListModel::normalizedValue(kind, QVariant(text));
+}
+
+} // namespace
+
+std::shared_ptr<SqlListModel::OpenResult> SqlListModel::openResult(const ListQuery &query) const
+{
+    auto open = std::make_shared<OpenResult>();
+    if (sqlite3 *db = sqliteHandle(m_db)) {
+        const QByteArray sql = query.selectSql().toUtf8();
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &open->stmt, nullptr) != SQLITE_OK)
+            sqliteFailed(db);
+        bindSqlite(db, open->stmt, query.params());
+        return open;
+    }
+    open->query = m_db.runOpen(query.selectSql(), query.params());
+    return open;
+}
+
+bool SqlListModel::nextRow(const ListQuery &query, OpenResult &open, QVariantList &row) const
+{
+    if (open.stmt) {
+        const int rc = sqlite3_step(open.stmt);
+        if (rc == SQLITE_DONE)
+            return false;
+        if (rc != SQLITE_ROW)
+            sqliteFailed(sqlite3_db_handle(open.stmt));
+        row.clear();
+        row.reserve(query.columnCount());
+        for (int c = 0; c < query.columnCount(); ++c)
+            row << sqliteValue(open.stmt, c, query.column(c).kind);
+        return true;
+    }
+    if (!open.query.next()) {
+        if (open.query.lastError().isValid())
+            throw DbError(open.query.lastError(), Database::errorText(open.query.lastError()));
+        return false;
+    }
+    row = normalizedRow(query, open.query);
+    return true;
+}
+
 SqlListModel::Page SqlListModel::readOpen(const ListQuery &query, std::shared_ptr<OpenResult> open) const
 {
     Page page;
@@ -206,19 +343,16 @@ SqlListModel::Page SqlListModel::readOpen(const ListQuery &query, std::shared_pt
         open->pending.clear();
         open->hasPending = false;
     }
-    while (page.rows.size() < limit && open->query.next())
-        page.rows << normalizedRow(query, open->query);
-    if (page.rows.size() == limit && open->query.next()) {
-        open->pending = normalizedRow(query, open->query);
+    QVariantList row;
+    while (page.rows.size() < limit && nextRow(query, *open, row))
+        page.rows << std::move(row);
+    if (page.rows.size() == limit && nextRow(query, *open, row)) {
+        open->pending = std::move(row);
         open->hasPending = true;
     }
-    if (open->query.lastError().isValid())
-        throw DbError(open->query.lastError(), Database::errorText(open->query.lastError()));
     page.atEnd = !open->hasPending;
-    if (page.atEnd)
-        open->query.finish(); // lets go of the statement (and SQLite of its snapshot)
-    else
-        page.open = std::move(open);
+    if (!page.atEnd)
+        page.open = std::move(open); // else the result is let go of here (and SQLite of its snapshot)
     if (!page.rows.isEmpty())
         page.cursor = cursorOf(query, page.rows.last());
     return page;
@@ -229,9 +363,7 @@ SqlListModel::Page SqlListModel::readPage(const ListQuery &query, const QVariant
     if (readsOnce()) {
         if (!cursor.isEmpty())
             return readOpen(query, m_open); // fetchMore checks that the result is still open
-        auto open = std::make_shared<OpenResult>();
-        open->query = m_db.runOpen(query.selectSql(), query.params());
-        return readOpen(query, std::move(open));
+        return readOpen(query, openResult(query));
     }
 
     QVariantMap params = query.params();

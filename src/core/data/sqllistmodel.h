@@ -14,6 +14,7 @@
 #include <optional>
 
 class Database;
+struct sqlite3_stmt;
 
 /**
  * A read-only list over a ListQuery, read from the database a page at a time.
@@ -153,13 +154,27 @@ Q_SIGNALS:
     void totalsInvalidated();
 
 private:
-    /** The one run of the query in Cursor and Whole paging. */
+    /**
+     * The one run of the query in Cursor and Whole paging. On SQLite the
+     * statement is stepped through the engine's own interface, which reads a
+     * row's values straight into what the model keeps.
+     */
     struct OpenResult
     {
-        QSqlQuery query;
-        QVariantList pending; ///< the row read beyond the last page
+        OpenResult() = default;
+        OpenResult(const OpenResult &) = delete;
+        OpenResult &operator=(const OpenResult &) = delete;
+        ~OpenResult();
+
+        QSqlQuery query;               ///< PostgreSQL
+        sqlite3_stmt *stmt = nullptr;  ///< SQLite
+        QVariantList pending;          ///< the row read beyond the last page
         bool hasPending = false;
     };
+
+    std::shared_ptr<OpenResult> openResult(const ListQuery &query) const;
+    /** The next row of an open result; false at its end. Throws SalesError when the engine fails. */
+    bool nextRow(const ListQuery &query, OpenResult &open, QVariantList &row) const;
 
     struct Page
     {

@@ -439,7 +439,7 @@ Money discount(Random &r)
 
 SalesBill makeBill(Random &r, const BillPlan &plan, const QList<DemoProduct> &products,
                    const QList<DemoCustomer> &customers, const QStringList &employees, const QStringList &moneyTypes,
-                   const QStringList &deliveryTypes, const NumberPatterns &patterns)
+                   const QStringList &deliveryTypes, const NumberPatterns &patterns, int linesPerBill)
 {
     static const QStringList notes{QStringLiteral("月结客户"), QStringLiteral("加急，当天送达"), QStringLiteral("送货上门"),
                                    QStringLiteral("电话确认后发货"), QStringLiteral("客户自提")};
@@ -475,7 +475,8 @@ SalesBill makeBill(Random &r, const BillPlan &plan, const QList<DemoProduct> &pr
     if (r.chance(12))
         b.SxNote = r.pick(plan.kind == BillKind::Return ? returnNotes : notes);
 
-    const int count = std::min<int>(lineCount(r, plan.kind), products.size());
+    const int lines = linesPerBill > 0 && plan.kind == BillKind::Shipment ? linesPerBill : lineCount(r, plan.kind);
+    const int count = std::min<int>(lines, products.size());
     QSet<int> used;
     for (int sh = 1; sh <= count; ++sh) {
         int p = r.below(products.size());
@@ -523,7 +524,7 @@ BillDemoSummary fillBills(const Database &db, const BillDemoOptions &o)
     QElapsedTimer timer;
     timer.start();
     const auto percent = [](int p) { return p >= 0 && p <= 100; };
-    if (o.bills < 0 || o.bills > 10'000'000 || o.days < 1 || o.days > 36500 || o.batch < 1 || !o.today.isValid()
+    if (o.bills < 0 || o.bills > 10'000'000 || o.linesPerBill < 0 || o.linesPerBill > 100 || o.days < 1 || o.days > 36500 || o.batch < 1 || !o.today.isValid()
         || !percent(o.returnPercent) || !percent(o.approvePercent) || !percent(o.paidPercent)
         || !percent(o.receiptApprovePercent))
         throw SalesError(QStringLiteral("演示单据的数量超出范围。"));
@@ -557,7 +558,8 @@ BillDemoSummary fillBills(const Database &db, const BillDemoOptions &o)
         end = std::min<qsizetype>(plans.size(), start + batchAt(start));
         for (qsizetype i = start; i < end; ++i) {
             const BillPlan &plan = plans.at(i);
-            const SalesBill bill = makeBill(r, plan, products, customers, employees, moneyTypes, deliveryTypes, o.patterns);
+            const SalesBill bill = makeBill(r, plan, products, customers, employees, moneyTypes, deliveryTypes, o.patterns,
+                                            o.linesPerBill);
             const SalesBillStore &store = plan.kind == BillKind::Return ? returns : shipments;
             const QString code = store.saveNew(tx, bill, SalesBillOptions::all(), o.operMan, plan.date);
             (plan.kind == BillKind::Return ? s.returns : s.shipments)++;

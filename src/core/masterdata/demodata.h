@@ -41,6 +41,8 @@ struct BillDemoOptions
     int paidPercent = 85;
     /** Share of the receipts that get approved. */
     int receiptApprovePercent = 90;
+    /** Lines of each shipment bill; 0 gives one to five, most of them one to three. */
+    int linesPerBill = 0;
     /** Bills are dated over this many days up to `today`. */
     int days = 730;
     QDate today = QDate::currentDate();
