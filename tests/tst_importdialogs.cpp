@@ -190,6 +190,12 @@ void TestImportDialogs::productDialogLayout()
         QCOMPARE(customers.mappingBox(f.column)->objectName(), f.box);
     QCOMPARE(child<QComboBox>(&customers, "cbbState")->currentText(), QStringLiteral("启用"));
 
+    // The keyboard reaches the boxes in the order they are laid out: the state after the address.
+    QWidget *w = customers.mappingBox(QStringLiteral("CusAddr"));
+    QCOMPARE(w->nextInFocusChain()->objectName(), QStringLiteral("cbbState"));
+    QCOMPARE(child<QComboBox>(&customers, "cbbState")->nextInFocusChain(), customers.mappingBox(QStringLiteral("CusEmail")));
+    QCOMPARE(dialog.mappingBox(QStringLiteral("SpKg"))->nextInFocusChain(), cls);
+
     // Fits a 1024 x 768 screen.
     QVERIFY(dialog.width() <= 1024 && dialog.height() <= 740);
 }

@@ -163,6 +163,9 @@ void TfrmExcelImport::addFieldBox(const QString &label, QComboBox *box)
     m_fieldGrid->addWidget(l, row, column, Qt::AlignRight);
     m_fieldGrid->addWidget(box, row, column + 1);
     ++m_nextField;
+    // The keyboard walks the boxes as they are laid out, whenever each was made.
+    QWidget::setTabOrder(m_lastField ? m_lastField : static_cast<QWidget *>(DBGrid), box);
+    m_lastField = box;
 }
 
 QComboBox *TfrmExcelImport::makeStateBox(const QString &name)

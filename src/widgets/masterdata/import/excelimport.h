@@ -105,6 +105,7 @@ private:
     QGroupBox *m_fieldGroup = nullptr;
     QGridLayout *m_fieldGrid = nullptr;
     int m_nextField = 0;
+    QWidget *m_lastField = nullptr;
     QHash<QString, QComboBox *> m_boxes;
     QComboBox *m_stateBox = nullptr;
     QWidget *m_problemPanel = nullptr;
