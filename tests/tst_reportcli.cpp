@@ -194,13 +194,37 @@ void TstReportCli::refusals_data()
     QTest::newRow("no kind") << true << QStringList{QStringLiteral("--pdf"), out} << 2 << "the print kind is missing";
     QTest::newRow("unknown kind") << true << QStringList{QStringLiteral("btXYZ"), QStringLiteral("--pdf"), out} << 2
                                   << "unknown print kind: btXYZ";
-    QTest::newRow("no output") << true << QStringList{QStringLiteral("btSXCH")} << 2 << "give one of --pdf FILE and --png FILE";
+    QTest::newRow("no output") << true << QStringList{QStringLiteral("btSXCH")} << 2 << "give one of --pdf FILE, --png FILE and --printer NAME";
     QTest::newRow("two outputs") << true
                                  << QStringList{QStringLiteral("btSXCH"), QStringLiteral("--pdf"), out, QStringLiteral("--png"),
                                                 QStringLiteral("x.png")}
-                                 << 2 << "give one of --pdf FILE and --png FILE";
-    QTest::newRow("unknown option") << true << QStringList{QStringLiteral("btSXCH"), QStringLiteral("--copies"), QStringLiteral("2")}
-                                    << 2 << "unknown option: --copies";
+                                 << 2 << "give one of --pdf FILE, --png FILE and --printer NAME";
+    QTest::newRow("unknown option") << true << QStringList{QStringLiteral("btSXCH"), QStringLiteral("--frob"), QStringLiteral("2")}
+                                    << 2 << "unknown option: --frob";
+    QTest::newRow("copies without a printer") << true
+                                              << QStringList{QStringLiteral("btSXCH"), QStringLiteral("--pdf"), out,
+                                                             QStringLiteral("--copies"), QStringLiteral("2")}
+                                              << 2 << "--copies goes with --printer";
+    QTest::newRow("copies out of range") << true
+                                         << QStringList{QStringLiteral("btSXCH"), QStringLiteral("--printer"), QStringLiteral("P"),
+                                                        QStringLiteral("--copies"), QStringLiteral("100")}
+                                         << 2 << "--copies wants a number from 1 to 99";
+    QTest::newRow("unprinted without a day") << true
+                                             << QStringList{QStringLiteral("btSXCH"), QStringLiteral("--unprinted"),
+                                                            QStringLiteral("--printer"), QStringLiteral("P")}
+                                             << 2 << "--unprinted needs --date DAY";
+    QTest::newRow("unprinted to a file") << true
+                                         << QStringList{QStringLiteral("btSXCH"), QStringLiteral("--unprinted"), QStringLiteral("--date"),
+                                                        QStringLiteral("2026-12-01"), QStringLiteral("--pdf"), out}
+                                         << 2 << "--unprinted prints on paper";
+    QTest::newRow("bill and unprinted") << true
+                                        << QStringList{QStringLiteral("btSXCH"), QStringLiteral("--bill"), QStringLiteral("No.1"),
+                                                       QStringLiteral("--unprinted"), QStringLiteral("--date"),
+                                                       QStringLiteral("2026-12-01"), QStringLiteral("--printer"), QStringLiteral("P")}
+                                        << 2 << "give --bill CODE or --unprinted, not both";
+    QTest::newRow("no such printer") << true
+                                     << QStringList{QStringLiteral("btSXCH"), QStringLiteral("--printer"), QStringLiteral("没有这台打印机")}
+                                     << 1 << "打印机“没有这台打印机”不存在。";
     QTest::newRow("bad dpi") << true
                              << QStringList{QStringLiteral("btSXCH"), QStringLiteral("--png"), QStringLiteral("x.png"),
                                             QStringLiteral("--dpi"), QStringLiteral("9000")}

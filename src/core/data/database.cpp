@@ -76,6 +76,9 @@ void Database::close()
     }
     QSqlDatabase::removeDatabase(m_name);
     m_name.clear();
+    for (const QString &old : std::as_const(m_retired))
+        QSqlDatabase::removeDatabase(old);
+    m_retired.clear();
 }
 
 std::unique_ptr<Database> Database::createSqlite(const QString &path)
@@ -270,9 +273,16 @@ void Database::ensureConnected() const
 
 void Database::reconnect() const
 {
-    QSqlDatabase db = handle();
+    // A fresh connection under a new name: statements prepared on the old one
+    // stay with its closed driver, so dropping them later sends nothing to the
+    // new session (a failed DEALLOCATE there would spoil its transaction).
     m_control.clear();
-    db.close();
+    const QString old = m_name;
+    QSqlDatabase::database(old, false).close();
+    const QString fresh = nextConnectionName();
+    QSqlDatabase db = QSqlDatabase::cloneDatabase(old, fresh);
+    m_retired << old;
+    m_name = fresh;
     ++m_generation;
     if (!db.open())
         throw DbError(db.lastError(), ConnectionLostMessage, DbError::Cause::ConnectionLost);

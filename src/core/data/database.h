@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
@@ -156,7 +157,8 @@ private:
                                                    const std::function<void(const Database &)> &check);
     friend class Transaction;
     void configureSqlite() const;
-    QString m_name;
+    mutable QString m_name;
+    mutable QStringList m_retired; ///< connections given up after a loss, removed when this one closes
     QString m_target;
     const Dialect *m_dialect;
     mutable QHash<QString, QSqlQuery> m_control;
