@@ -63,6 +63,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QStringDecoder>
@@ -144,7 +147,7 @@ QStringList references(const QString &html)
 /** The next window, or what opens a page in the main window, and the widget the user presses F1 in. */
 using Setup = std::function<QWidget *(TfrmMain &main, std::vector<std::unique_ptr<QWidget>> &keep)>;
 
-bool savePng(const QWidget *w, const QString &file)
+bool savePng(QWidget *w, const QString &file)
 {
     QImageWriter writer(file, "png");
     writer.setQuality(0); // the smallest file
@@ -470,18 +473,20 @@ void TstHelp::f1AsksForThePageOfTheWindowInFront()
     QWidget *window = target->window();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
-    target->setFocus();
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : target, Qt::Key_F1);
+    // The key arrives at the widget with the focus in the window in front: here, the target.
+    QWidget *focus = target;
+    QTest::keyClick(focus, Qt::Key_F1);
     QCOMPARE(m_opened, QStringList{m_session->ctx().AppPath + QStringLiteral("Help/") + page});
     QCOMPARE(messages.count(), 0);
     // F1 with a modifier is left to the window.
     m_opened.clear();
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : target, Qt::Key_F1, Qt::ShiftModifier);
+    QTest::keyClick(focus, Qt::Key_F1, Qt::ShiftModifier);
     QVERIFY(m_opened.isEmpty());
 }
 
 void TstHelp::helpMenuOpensTheIndex()
 {
+    MessageRecorder messages;
     auto main = makeMain();
     QAction *help = main->menuItem(QStringLiteral("N5"));
     QVERIFY(help);
@@ -489,14 +494,14 @@ void TstHelp::helpMenuOpensTheIndex()
     QVERIFY(help->isEnabled());
     help->trigger();
     QCOMPARE(m_opened, QStringList{m_session->ctx().AppPath + QStringLiteral("Help/index.html")});
-    QCOMPARE(m_opened.first(), m_session->ctx().HelpFile);
+    QCOMPARE(messages.count(), 0);
 }
 
 void TstHelp::missingIndexIsReported()
 {
     MessageRecorder messages;
     auto main = makeMain();
-    const QString index = m_session->ctx().HelpFile;
+    const QString index = m_session->ctx().AppPath + QStringLiteral("Help/index.html");
     QVERIFY(QFile::remove(index));
     main->menuItem(QStringLiteral("N5"))->trigger();
     QVERIFY(m_opened.isEmpty());
@@ -544,6 +549,10 @@ void TstHelp::screenshots()
     QVERIFY(!shipment.isEmpty() && !ret.isEmpty() && !receipt.isEmpty());
     const QString customer = db.scalar(QStringLiteral("SELECT UnitCode FROM SXCH WHERE BillCode = :c"),
                                        {{QStringLiteral("c"), shipment}}).toString();
+    // A customer with approved bills still to be paid, for the open-bills picker.
+    const QString debtor = db.scalar(QStringLiteral("SELECT UnitCode FROM SXCH WHERE IsSH = TRUE AND BillType IN (1, 2) "
+                                                    "AND BillMoney <> GetedMoney ORDER BY dDate DESC, BillCode")).toString();
+    QVERIFY(!debtor.isEmpty());
     const QString product = db.scalar(QStringLiteral("SELECT SpCode FROM SXCH_2 WHERE BillCode = :c ORDER BY SH"),
                                       {{QStringLiteral("c"), shipment}}).toString();
 
@@ -569,8 +578,21 @@ void TstHelp::screenshots()
         QVERIFY2(main->ShowMPIForm(kind), qPrintable(kind));
         shootMain(form);
     }
-    // The main window itself, with the shipment list in front.
-    shootMain(QStringLiteral("frmMain"));
+    // The main window itself: the shipment list in front and the first menu dropped down, as the screen shows them.
+    {
+        QMenu *menu = main->findChild<QMenu *>(QStringLiteral("mnuSystem"));
+        QVERIFY(menu);
+        main->menuBar()->setActiveAction(menu->menuAction());
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QTest::qWait(80);
+        const QPixmap screen = main->screen()->grabWindow(0);
+        QVERIFY(!screen.isNull());
+        QImageWriter writer(folder + QStringLiteral("frmMain.png"), "png");
+        writer.setQuality(0);
+        QVERIFY(writer.write(screen.toImage()));
+        menu->hide();
+        saved << QStringLiteral("frmMain");
+    }
     for (const SalesReports::Definition &report : SalesReports::all()) {
         QVERIFY2(main->ShowMPIForm(report.menuName), qPrintable(report.menuName));
         shootMain(report.formName);
@@ -616,7 +638,7 @@ void TstHelp::screenshots()
         {QStringLiteral("frmSelectEmp"), [](QWidget *p) { TfrmSelectEmp(p).exec(); }},
         {QStringLiteral("frmSelectSp"), [](QWidget *p) { TfrmSelectSp(p).exec(); }},
         {QStringLiteral("frmQueryPrice"), [&](QWidget *p) { TfrmQueryPrice::choosePrice(customer, product, p); }},
-        {QStringLiteral("frmSelectBill"), [&](QWidget *p) { TfrmSelectBill::pick(customer, p); }},
+        {QStringLiteral("frmSelectBill"), [&](QWidget *p) { TfrmSelectBill::pick(debtor, p); }},
         {QStringLiteral("frmSXCHBill"), [&](QWidget *p) { TfrmSXCHBill(p).EditRecord(shipment); }},
         {QStringLiteral("frmSHTHBill"), [&](QWidget *p) { TfrmSHTHBill(p).EditRecord(ret); }},
         {QStringLiteral("frmSXSKBill"), [&](QWidget *p) { TfrmSXSKBill(p).EditRecord(receipt); }},

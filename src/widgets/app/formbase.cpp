@@ -125,10 +125,8 @@ protected:
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() != Qt::Key_F1 || (key->modifiers() & ~Qt::KeypadModifier))
             return false;
-        const QWidget *from = QApplication::focusWidget();
-        if (!from)
-            from = static_cast<QWidget *>(watched);
-        HelpPages::open(HelpPages::pageFor(from));
+        // The key goes to the focus widget of the window in front: that is where the user asks.
+        HelpPages::open(HelpPages::pageFor(static_cast<QWidget *>(watched)));
         return true;
     }
 };
@@ -153,6 +151,8 @@ QString folder()
 
 QString indexFile()
 {
+    if (Session::isInstalled() && !Session::ctx().HelpFile.isEmpty())
+        return Session::ctx().HelpFile;
     return folder() + QStringLiteral("index.html");
 }
 
@@ -173,10 +173,17 @@ QString pageFor(const QWidget *widget)
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
         if (w->isWindow()) {
             // The main window: the page in its current tab tells more than the window itself.
+            // Each tab holds its page in a sheet of its own.
             if (const auto *main = qobject_cast<const QMainWindow *>(w))
                 if (const auto *tabs = qobject_cast<const QTabWidget *>(main->centralWidget()))
-                    if (const QString page = existingPage(tabs->currentWidget()); !page.isEmpty())
-                        return page;
+                    if (const QWidget *sheet = tabs->currentWidget()) {
+                        QList<const QWidget *> candidates{sheet};
+                        for (const QWidget *child : sheet->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                            candidates << child;
+                        for (const QWidget *c : std::as_const(candidates))
+                            if (const QString page = existingPage(c); !page.isEmpty())
+                                return page;
+                    }
         }
         if (const QString page = existingPage(w); !page.isEmpty())
             return page;

@@ -610,7 +610,7 @@ void TfrmMain::N12Click()
 void TfrmMain::N5Click()
 {
     // The table of contents, through the same opener as F1.
-    HelpPages::open(Session::ctx().HelpFile);
+    HelpPages::open(HelpPages::indexFile());
 }
 
 void TfrmMain::switchEdition(int dbType)
