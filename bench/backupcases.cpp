@@ -94,7 +94,15 @@ void backup(const BenchEnv &env)
         throw BenchError(QStringLiteral("the writer did not start"));
     QThread::msleep(500);
     QString ours;
-    const double oursMs = elapsedMs([&] { ours = Maintenance::backupSqlite(file, out + QStringLiteral("ours.db")); });
+    QElapsedTimer clock;
+    double copiedAt = 0;
+    const Maintenance::Progress progress = [&](const QString &step, int) {
+        if (copiedAt == 0 && step.contains(QStringLiteral("检查")))
+            copiedAt = double(clock.nsecsElapsed()) / 1e6;
+    };
+    clock.start();
+    const double oursMs =
+        elapsedMs([&] { ours = Maintenance::backupSqlite(file, out + QStringLiteral("ours.db"), progress); });
     QFile(stop).open(QIODevice::WriteOnly);
     if (!writer.waitForFinished(120000) || writer.exitCode() != 0)
         throw BenchError(QStringLiteral("writer: ") + QString::fromLocal8Bit(writer.readAllStandardError()));
@@ -129,6 +137,10 @@ void backup(const BenchEnv &env)
                                            {QStringLiteral("ratio"), ratio(oursMs, rawMs)},
                                            {QStringLiteral("writer_bills_per_s"), writerMs > 0 ? bills * 1000.0 / writerMs : 0},
                                            {QStringLiteral("restored_ok"), checked ? 1.0 : 0.0}});
+    // Where the time goes: the snapshot copy, then integrity_check and the schema check of the copy.
+    printResult(QStringLiteral("backup-steps"), {{QStringLiteral("copy_seconds"), copiedAt / 1000.0},
+                                                 {QStringLiteral("check_seconds"), (oursMs - copiedAt) / 1000.0},
+                                                 {QStringLiteral("copy_ratio"), ratio(copiedAt, rawMs)}});
     printResult(QStringLiteral("backup-writer"), {{QStringLiteral("bills"), bills},
                                                   {QStringLiteral("max_save_ms"), maxSaveMs},
                                                   {QStringLiteral("bytes"), double(QFileInfo(ours).size())}});

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <cstdio>
+#include <ctime>
 #include <sqlite3.h>
 #include <xlsxwriter.h>
 
@@ -20,6 +21,14 @@ namespace ImportCases {
 namespace {
 
 constexpr int kRows = 100000;
+
+/** CPU time of this process so far, in milliseconds: the machine's other load does not count. */
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 struct Row
 {
@@ -66,8 +75,8 @@ void writeWorkbook(const QString &file)
         throw BenchError(QStringLiteral("cannot write %1").arg(file));
 }
 
-/** The same rows through SQLite's C API: one prepared insert, one transaction. */
-double rawInsertMs(const QString &dbFile, int classId)
+/** The same rows through SQLite's C API: one prepared insert, one transaction. Wall and CPU time. */
+std::pair<double, double> rawInsertMs(const QString &dbFile, int classId)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(dbFile.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
@@ -78,6 +87,7 @@ double rawInsertMs(const QString &dbFile, int classId)
     const QByteArray state = QStringLiteral("启用").toUtf8();
     QElapsedTimer t;
     t.start();
+    const double cpuStart = cpuMs();
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt *st = nullptr;
     const char *sql = "INSERT INTO ZlSpInfo (SpCode, SpName, SpSn, SpKg, SpDw, SpClass, SpOutPrice, SpCount, SpState, "
@@ -113,8 +123,9 @@ double rawInsertMs(const QString &dbFile, int classId)
     sqlite3_finalize(st);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     const double ms = double(t.nsecsElapsed()) / 1e6;
+    const double cpu = cpuMs() - cpuStart;
     sqlite3_close(db);
-    return ms;
+    return {ms, cpu};
 }
 
 double peakRssMb()
@@ -152,20 +163,22 @@ void importProducts(const BenchEnv &env)
                                            {defaultSetFile(home), workbook, QString::number(classId)})
                                       .trimmed()
                                       .split(' ');
-    if (out.size() < 4)
+    if (out.size() < 5)
         throw BenchError(QStringLiteral("the import child printed nothing usable"));
     const double checkMs = out[0].toDouble();
     const double importMs = out[1].toDouble();
     const double rssMb = out[2].toDouble();
     if (out[3].toInt() != kRows)
         throw BenchError(QStringLiteral("the import wrote %1 rows, not %2").arg(QString::fromLatin1(out[3])).arg(kRows));
-    const double rawMs = rawInsertMs(defaultSetFile(rawHome), classId);
+    const double importCpu = out[4].toDouble();
+    const auto [rawMs, rawCpu] = rawInsertMs(defaultSetFile(rawHome), classId);
     printResult(QStringLiteral("import-products"), {{QStringLiteral("rows"), double(kRows)},
                                                     {QStringLiteral("check_ms"), checkMs},
                                                     {QStringLiteral("import_ms"), importMs},
                                                     {QStringLiteral("raw_ms"), rawMs},
                                                     {QStringLiteral("ratio"), ratio(importMs, rawMs)},
-                                                    {QStringLiteral("rss_mb"), rssMb}});
+                                                    {QStringLiteral("rss_mb"), rssMb},
+                                                    {QStringLiteral("ratio_cpu"), ratio(importCpu, rawCpu)}});
 }
 
 int childImport(ChildArgs args)
@@ -192,11 +205,13 @@ int childImport(ChildArgs args)
             throw SalesError(checked.lines().join(u'\n'));
         // The whole import as a user waits for it: its own check, then the write.
         t.restart();
+        const double cpuStart = cpuMs();
         const ImportReport done = service.run(reader, 0, options, QStringLiteral("超级管理员"));
         const double importMs = double(t.nsecsElapsed()) / 1e6;
+        const double importCpu = cpuMs() - cpuStart;
         if (!done.imported)
             throw SalesError(done.lines().join(u'\n'));
-        std::printf("%.3f %.3f %.1f %lld\n", checkMs, importMs, peakRssMb(), (long long)done.rows);
+        std::printf("%.3f %.3f %.1f %lld %.3f\n", checkMs, importMs, peakRssMb(), (long long)done.rows, importCpu);
     } catch (const SalesError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

@@ -3,9 +3,12 @@
 #include "pgscratch.h"
 
 #include "app/error.h"
+#include "app/startup.h"
 #include "data/accountsetfactory.h"
 #include "data/database.h"
+#include "data/schema.h"
 #include "data/sqllistmodel.h"
+#include "data/statementcache.h"
 #include "masterdata/demodata.h"
 #include "reports/salesreports.h"
 
@@ -14,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <cstdio>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -28,7 +32,7 @@ constexpr int kShipments = 100000;
 constexpr int kLines = 10;
 constexpr int kReturns = 5000;
 constexpr int kYears = 3;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 const QString kPgBookName = QStringLiteral("slbench_reports_book");
 
 QString booksFolder()
@@ -78,8 +82,8 @@ QString sqliteBook(const BenchEnv &env)
         QDir().mkpath(folder);
         file = QDir(folder).filePath(QStringLiteral("reports-book.db"));
         if (QFileInfo::exists(file)) {
-            // Opening adds what newer versions of the schema carry (indexes).
-            Database::openSqlite(file);
+            // What opening an older account set does: the indexes it lacks.
+            AccountSetFactory::ensureIndexes(*Database::openSqlite(file));
             return file;
         }
     }
@@ -284,8 +288,60 @@ void measure(const QString &caseName, const Database &db, ReportId id, const std
                            {QStringLiteral("rss_mb"), rss}});
 }
 
+/**
+ * The SQLite book's bills copied to the server as they are: the demo
+ * generator saving a million lines through the stores on the server takes
+ * the better part of an hour, and the reports read the bill tables only.
+ */
+void copyBills(const Database &from, const Database &to)
+{
+    for (const QString &name : {QStringLiteral("SXCH"), QStringLiteral("SXCH_2")}) {
+        const Schema::Table *table = Schema::findTable(name);
+        QList<const Schema::Column *> columns;
+        QStringList names;
+        for (const Schema::Column &c : table->columns)
+            if (c.type != Schema::Type::AutoInc) {
+                columns << &c;
+                names << c.name;
+            }
+        Transaction tx(to);
+        StatementCache cache(to);
+        QSqlQuery q = from.run(QStringLiteral("SELECT %1 FROM %2").arg(names.join(u','), name));
+        QList<QVariantList> batch;
+        const auto flush = [&] {
+            cache.insertRows(name, names, batch);
+            batch.clear();
+        };
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < columns.size(); ++i) {
+                const QVariant v = q.value(i);
+                if (v.isNull()) {
+                    row << v;
+                    continue;
+                }
+                switch (columns.at(i)->type) {
+                case Schema::Type::Date: row << QVariant(Dialect::readDate(v)); break;
+                case Schema::Type::DateTime: row << QVariant(Dialect::readDateTime(v)); break;
+                case Schema::Type::Boolean: row << QVariant(v.toLongLong() != 0); break;
+                case Schema::Type::Currency:
+                case Schema::Type::Integer: row << QVariant(v.toLongLong()); break;
+                case Schema::Type::Double: row << QVariant(v.toDouble()); break;
+                default: row << QVariant(v.toString()); break;
+                }
+            }
+            batch << row;
+            if (batch.size() == 2000)
+                flush();
+        }
+        if (!batch.isEmpty())
+            flush();
+        tx.commit();
+    }
+}
+
 /** The book on the server: a database kept under a fixed name when books are kept, else a scratch one. */
-QString pgBook(const ServerParams &server, PgScratch &scratch)
+QString pgBook(const ServerParams &server, PgScratch &scratch, const QString &sqliteFile)
 {
     const bool keep = !booksFolder().isEmpty();
     if (keep && scratch.exists(kPgBookName)) {
@@ -304,7 +360,7 @@ QString pgBook(const ServerParams &server, PgScratch &scratch)
         name = scratch.createAccountSet(QStringLiteral("slbench_reports"));
     }
     const auto db = Database::openPostgres(server, name);
-    fillBook(*db);
+    copyBills(*Database::openSqlite(sqliteFile), *db);
     db->execute(QStringLiteral("ANALYZE"));
     return name;
 }
@@ -313,6 +369,8 @@ QString pgBook(const ServerParams &server, PgScratch &scratch)
 
 void reports(const BenchEnv &env)
 {
+    // What the program does at start: the process formats (and the time zone read once).
+    Startup::applyProcessFormats();
     const QString file = sqliteBook(env);
     {
         const auto db = Database::openSqlite(file);
@@ -330,7 +388,7 @@ void reports(const BenchEnv &env)
         return;
     }
     PgScratch scratch(*env.pg);
-    const QString name = pgBook(*env.pg, scratch);
+    const QString name = pgBook(*env.pg, scratch, file);
     const auto db = Database::openPostgres(*env.pg, name);
     const QByteArray connInfo = QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
                                     .arg(env.pg->host)

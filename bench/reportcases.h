@@ -15,7 +15,8 @@ namespace ReportCases {
  * last month), full_ms (every row and the footer: the line reports over that
  * month, the others over the whole three years), raw_ms (the same statement
  * as full through sqlite3 or libpq), ratio = full / raw, rss_mb after full.
- * With --pg also the monthly report and the ledger on PostgreSQL.
+ * With --pg also the monthly report and the ledger on PostgreSQL, on a copy
+ * of the same book's bill tables.
  *
  * Set SALESLEDGER_BENCH_BOOKS to a folder to keep the book there (and on the
  * server as database slbench_reports_book) and reuse it on later runs.

@@ -385,6 +385,9 @@ void TstBackup::compactionKeepsTheData()
     if (isPg()) {
         PgBackups::compact(*book.db);
     } else {
+        // Work files a crashed run left behind go; the set is never among them.
+        book.home.writeFile(QStringLiteral("data/.账套.db.compact-999999"), "half a copy");
+        book.home.writeFile(QStringLiteral("data/.账套.db.compact-999999-journal"), "x");
         const auto r = Maintenance::compactSqlite(book.file, [&] { book.close(); });
         QVERIFY2(r.bytesAfter <= r.bytesBefore, qPrintable(QStringLiteral("%1 -> %2").arg(r.bytesBefore).arg(r.bytesAfter)));
         QCOMPARE(filesIn(book.home.file(QStringLiteral("data"))), QStringList{QStringLiteral("账套.db")});

@@ -72,16 +72,9 @@ void TstCredentials::init()
     in.UserWenTi = kQuestion;
     in.UserDaan = kAnswer;
     OperatorStore(db(), QStringLiteral("admin")).add(in);
+    // An operator without question and answer, as one stored before they were required.
     in.UserCode = QStringLiteral("c02");
-    in.UserWenTi.clear();
-    in.UserDaan.clear();
-    // An operator without question and answer (as before they were required).
-    OperatorStore(db(), QStringLiteral("admin")).add([&] {
-        OperatorInput i = in;
-        i.UserWenTi = kQuestion;
-        i.UserDaan = QStringLiteral("x");
-        return i;
-    }());
+    OperatorStore(db(), QStringLiteral("admin")).add(in);
     db().run(QStringLiteral("UPDATE ZlUserInfo SET UserWenTi='', UserDaan='' WHERE UserCode='c02'"));
     m_ctx = AppContext();
     m_ctx.AppPath = m_home->path();

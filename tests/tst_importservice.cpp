@@ -68,6 +68,7 @@ private slots:
     void choicesInTheDialogsOrder_data();
     void choicesInTheDialogsOrder();
     void cancelLeavesNothing();
+    void sheetFailingHalfWayLeavesNothing();
     void checkOnlyWritesNothing();
     void templatesMapThemselvesAndImport();
     void commandLine();
@@ -337,6 +338,39 @@ void TestImportService::cancelLeavesNothing()
     QVERIFY(full.imported);
     QCOMPARE(full.rows, 3000);
     QCOMPARE(last, 1.0);
+}
+
+// A sheet that opens but breaks after its first rows: the rows read before the
+// break were written inside the transaction, which is rolled back.
+void TestImportService::sheetFailingHalfWayLeavesNothing()
+{
+    QList<Row> rows{ProductTitles};
+    for (int i = 0; i < 5000; ++i)
+        rows.append({QStringLiteral("H%1").arg(i), QStringLiteral("半途%1").arg(i), i});
+    const QString good = m_home->file(QStringLiteral("whole.csv"));
+    QFile f(good);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    for (const Row &r : std::as_const(rows)) {
+        QStringList texts;
+        for (const QVariant &v : r)
+            texts << v.toString();
+        f.write(texts.join(u',').toUtf8() + '\n');
+    }
+    f.write("LAST,\"quote never closed\n"); // found only at the end of the file
+    f.close();
+    WorkbookReader reader;
+    QVERIFY(reader.open(good));
+    ImportOptions options;
+    options.columns = ImportService::mapByTitles(ImportTarget::Products, *reader.columnTitles(0));
+    options.classId = m_class;
+    const QStringList before = snapshot(m_db->db(), QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"));
+    try {
+        ImportService(m_db->db(), ImportTarget::Products).run(reader, 0, options, Oper);
+        QFAIL("the broken file was imported");
+    } catch (const SalesError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("引号")), qPrintable(e.message()));
+    }
+    QCOMPARE(snapshot(m_db->db(), QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode")), before);
 }
 
 void TestImportService::checkOnlyWritesNothing()

@@ -6,12 +6,14 @@
 #include "app/mainwindow.h"
 #include "app/session.h"
 #include "maintenance/maintenancecommands.h"
+#include "maintenance/progressscope.h"
 #include "messagerecorder.h"
 #include "modaldriver.h"
 #include "testsession.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QProgressDialog>
 #include <QRegularExpression>
 
 namespace Msg = MaintenanceCommands::Messages;
@@ -33,6 +35,7 @@ private slots:
     void exitBackupFromTheExitDialog();
     void exitBackupIntoAMissingFolder();
     void networkExitBackup();
+    void progressShowsTheStep();
 
 private:
     bool standAlone() const { return engineUnderTest() == Engine::SQLite; }
@@ -148,8 +151,12 @@ void TstMaintenanceWindows::restoreFromTheMenu()
     run(QStringLiteral("mmBackup"));
     Session::db().write(QStringLiteral("DELETE FROM SXSK"));
 
+    // An open window holds the connection; it stays the same object and reads the restored set.
+    const Database *held = &Session::db();
     answerFile(folder + QStringLiteral("/b.db"));
     run(QStringLiteral("mmRest"));
+    QCOMPARE(&Session::db(), held);
+    QCOMPARE(bookDigest(*held), original);
     QCOMPARE(m_asked.last().title, QStringLiteral("恢复当前帐套文件"));
     QVERIFY(!m_asked.last().save);
     QVERIFY2(rec.lastText().startsWith(Msg::RestoreDone), qPrintable(rec.lastText()));
@@ -290,6 +297,28 @@ void TstMaintenanceWindows::networkExitBackup()
     ctx.LinkFlag = 3;
     MaintenanceCommands::exitBackup(nullptr);
     QCOMPARE(filesIn(ctx.ServerBackupDir + QStringLiteral("/Backup")).size(), 2);
+}
+
+void TstMaintenanceWindows::progressShowsTheStep()
+{
+    m_main->show();
+    QProgressDialog *shown = nullptr;
+    {
+        ProgressScope progress(m_main.get(), QStringLiteral("备份当前帐套"));
+        shown = progress.dialog();
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(shown->maximum(), 0);  // busy until a share is known
+        progress.step(QStringLiteral("正在备份账套数据…"), 40);
+        QCOMPARE(shown->labelText(), QStringLiteral("正在备份账套数据…"));
+        QCOMPARE(shown->maximum(), 100);
+        QCOMPARE(shown->value(), 40);
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        shown->grab().save(QStringLiteral("/tmp/maint-progress.png"));
+        progress.step(QStringLiteral("正在检查备份文件…"));
+        QCOMPARE(shown->maximum(), 0);
+    }
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QVERIFY(m_main->findChildren<QProgressDialog *>().isEmpty());
 }
 
 QTEST_MAIN(TstMaintenanceWindows)

@@ -12,6 +12,7 @@
 #include "data/xlsxreader.h"
 #include "masterdata/demodata.h"
 #include "masterdata/listframe/listgrid.h"
+#include "masterdata/listframe/setcol.h"
 #include "messagerecorder.h"
 #include "modaldriver.h"
 #include "reports/queries/filtercombo.h"
@@ -40,6 +41,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -251,6 +253,8 @@ private Q_SLOTS:
     void exportNamesTheSheetAfterTheCaption();
     void printHandsTheWholeResultToTheOutputDialog_data();
     void printHandsTheWholeResultToTheOutputDialog();
+    void rowWithoutBillCodeNeitherViewsNorPrints();
+    void settingsOpenTheColumnDialog();
     void emptyResultAnswersEachOperation_data();
     void emptyResultAnswersEachOperation();
     void failedQueryLeavesTheGridEmpty_data();
@@ -851,6 +855,45 @@ void TstReportWindows::printHandsTheWholeResultToTheOutputDialog()
     QCOMPARE(printed, qsizetype(rows));
     QVERIFY(QFileInfo(pdf).size() > 0);
     QCOMPARE(messages.count(), 0);
+}
+
+void TstReportWindows::rowWithoutBillCodeNeitherViewsNorPrints()
+{
+    // An open approved bill whose code is blank, as an old or damaged book may hold one.
+    db().run(QStringLiteral("INSERT INTO SXCH (BillCode, BillType, dDate, UnitCode, TheUnit, BillMoney, YsMoney, "
+                            "GetedMoney, IsSH) VALUES ('', 1, :d, :uc, :u, 1000000, 1000000, 0, :sh)"),
+             {{QStringLiteral("d"), db().dialect().dateValue(firstOfMonth())},
+              {QStringLiteral("uc"), m_customers.at(0).code},
+              {QStringLiteral("u"), m_customers.at(0).name},
+              {QStringLiteral("sh"), true}});
+    MessageRecorder messages;
+    auto w = openReport(ReportId::YsGetCount);
+    QCOMPARE(allValues(w->mainDataSet(), QStringLiteral("BillCode")), QStringList{QString()});
+    w->mainGrid()->setCurrentIndex(w->mainDataSet()->index(0, 0));
+    {
+        ModalDriver<QDialog> anything([](QDialog *) {});
+        click(w.get(), QStringLiteral("btnPrint"));
+        click(w.get(), QStringLiteral("btnView"));
+        QVERIFY(!anything.ran());
+    }
+    QCOMPARE(messages.count(), 0);
+}
+
+void TstReportWindows::settingsOpenTheColumnDialog()
+{
+    bill(spec());
+    auto w = openReport(ReportId::SpSum);
+    QStringList listed;
+    QString title;
+    ModalDriver<TfrmSetCol> dialog([&](TfrmSetCol *d) {
+        title = d->windowTitle();
+        for (int i = 0; i < d->columnList()->topLevelItemCount(); ++i)
+            listed << d->columnList()->topLevelItem(i)->text(1);
+    });
+    click(w.get(), QStringLiteral("btnset"));
+    QVERIFY(dialog.ran());
+    QCOMPARE(title, QStringLiteral("表格列设置"));
+    QCOMPARE(listed, (QStringList{"货品编码", "货品名称", "规格型号", "单位", "销售总数量", "销售总金额"}));
 }
 
 void TstReportWindows::emptyResultAnswersEachOperation_data()

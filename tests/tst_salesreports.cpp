@@ -571,6 +571,41 @@ private Q_SLOTS:
         }
     }
 
+    void cursorSurvivesAWriteOnTheConnection()
+    {
+        TestDb t;
+        for (int i = 1; i <= 5; ++i)
+            insertBill(t.db(), {.code = QStringLiteral("No.2026031%1-00001").arg(i), .day = QDate(2026, 3, 10 + i),
+                                .ys = "1", .lines = {{QStringLiteral("A"), QStringLiteral("甲"), {}, "1", "1", "1"}}});
+        SqlListModel model(t.db());
+        QString error;
+        connect(&model, &SqlListModel::errorOccurred, this, [&error](const QString &e) { error = e; });
+        model.setPaging(SqlListModel::Paging::Cursor);
+        model.setPageSize(2);
+        model.setQuery(query(ReportId::SXCHDetail, t.db().dialect(), range(QDate(2026, 3, 1), QDate(2026, 3, 31))));
+        QCOMPARE(model.rowCount(), 2);
+        {
+            // A bill saved while the report is open and not read to its end.
+            Transaction tx(t.db());
+            insertBill(t.db(), {.code = QStringLiteral("No.20260301-00009"), .day = QDate(2026, 3, 1), .ys = "1",
+                                .lines = {{QStringLiteral("A"), QStringLiteral("甲"), {}, "1", "1", "1"}}});
+            tx.commit();
+        }
+        while (model.canFetchMore())
+            model.fetchMore();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QSet<QString> codes;
+        for (int r = 0; r < model.rowCount(); ++r)
+            codes.insert(model.value(r, QStringLiteral("BillCode")).toString());
+        QCOMPARE(codes.size(), model.rowCount());
+        for (int i = 1; i <= 5; ++i)
+            QVERIFY(codes.contains(QStringLiteral("No.2026031%1-00001").arg(i)));
+        model.reload();
+        while (model.canFetchMore())
+            model.fetchMore();
+        QCOMPARE(model.rowCount(), 6);
+    }
+
     // --- print data ----------------------------------------------------------------
 
     void printDataHasEveryRowUnderThePrintNames()

@@ -111,7 +111,6 @@ QByteArray workbookStream(const QList<Sheet> &sheets, bool password)
     record(globals, 0x0022, datemode);
     record(globals, 0x00E0, xf(0));  // XF 0: General
     record(globals, 0x00E0, xf(14)); // XF 1: a date
-    const int boundsheetAt = int(globals.size());
     QList<int> offsetFields;
     for (const Sheet &s : sheets) {
         QByteArray d;
@@ -122,7 +121,6 @@ QByteArray workbookStream(const QList<Sheet> &sheets, bool password)
         offsetFields << int(globals.size()) + 4;
         record(globals, 0x0085, d);
     }
-    Q_UNUSED(boundsheetAt);
     QByteArray sst;
     put32(sst, quint32(strings.size()));
     put32(sst, quint32(strings.size()));

@@ -2,6 +2,7 @@
 
 #include "inifile.h"
 
+#include <QFileInfo>
 #include <QLocale>
 
 namespace Startup {
@@ -14,6 +15,12 @@ void applyProcessFormats()
     QLocale chinese(QLocale::Chinese, QLocale::China);
     chinese.setNumberOptions(QLocale::OmitGroupSeparator);
     QLocale::setDefault(chinese);
+#ifdef Q_OS_UNIX
+    // Without TZ the C library reads /etc/localtime again for every local time
+    // it converts; a report of ten thousand time stamps spent most of its time there.
+    if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        qputenv("TZ", ":/etc/localtime");
+#endif
 }
 
 void readEditionFlags(AppContext &ctx)

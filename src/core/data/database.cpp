@@ -96,12 +96,42 @@ std::unique_ptr<Database> Database::connectSqlite(const QString &path, const std
     d->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     if (check)
         check(*d);
-    d->execute(QStringLiteral("PRAGMA journal_mode=WAL"));
-    d->execute(QStringLiteral("PRAGMA foreign_keys=ON"));
+    d->configureSqlite();
+    return d;
+}
+
+void Database::configureSqlite() const
+{
+    execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+    execute(QStringLiteral("PRAGMA foreign_keys=ON"));
     // FULL: a commit is on the disk before it returns, so a bill reported
     // saved survives a power cut (NORMAL may lose the last commits in WAL mode).
-    d->execute(QStringLiteral("PRAGMA synchronous=FULL"));
-    return d;
+    execute(QStringLiteral("PRAGMA synchronous=FULL"));
+}
+
+void Database::suspend()
+{
+    m_control.clear();
+    QSqlDatabase db = handle();
+    if (db.isOpen())
+        db.close();
+}
+
+void Database::resume()
+{
+    QSqlDatabase db = handle();
+    if (db.isOpen())
+        return;
+    if (engine() == Engine::SQLite && QFileInfo(m_target).size() < 512)
+        throw SalesError(QStringLiteral("file is not a database"));
+    if (!db.open())
+        throw SalesError(Database::errorText(db.lastError()));
+    if (engine() == Engine::SQLite) {
+        scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        configureSqlite();
+    } else {
+        execute(QStringLiteral("SET client_min_messages TO warning"));
+    }
 }
 
 std::unique_ptr<Database> Database::openSqlite(const QString &path, const std::function<void(const Database &)> &check)

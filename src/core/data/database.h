@@ -139,6 +139,15 @@ public:
     QStringList columnsOf(const QString &table) const;
 
     void close();
+    /**
+     * Closes the connection but keeps this object (and its name) for
+     * resume(): the account set's file can then be replaced while every
+     * window that holds this Database keeps a valid reference. Open queries
+     * end.
+     */
+    void suspend();
+    /** Opens the suspended connection again, with the settings it was opened with. Throws SalesError. */
+    void resume();
 
 private:
     Database(QString name, Engine engine, QString target);
@@ -146,6 +155,7 @@ private:
     static std::unique_ptr<Database> connectSqlite(const QString &path,
                                                    const std::function<void(const Database &)> &check);
     friend class Transaction;
+    void configureSqlite() const;
     QString m_name;
     QString m_target;
     const Dialect *m_dialect;

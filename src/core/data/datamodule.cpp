@@ -40,6 +40,26 @@ void Tdm::closeConnections()
     m_mutilCon.reset();
 }
 
+void Tdm::releaseAccountSet()
+{
+    if (m_con)
+        m_con->suspend();
+}
+
+void Tdm::reopenAccountSet()
+{
+    if (!m_con) {
+        ConnToAccess();
+    } else {
+        try {
+            m_con->resume();
+        } catch (const SalesError &e) {
+            throw SalesError(ConnectionMessages::AccessFailed + QStringLiteral("\r\n") + e.message());
+        }
+    }
+    InitVar();
+}
+
 const Database &Tdm::ADOCon() const
 {
     if (!m_con)

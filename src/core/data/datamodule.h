@@ -50,6 +50,13 @@ public:
     const Database *ADOMutilCon() const { return m_mutilCon.get(); }
     bool isConnected() const { return m_con != nullptr; }
     void closeConnections();
+    /**
+     * Lets go of the account-set file for a restore or compaction while the
+     * connection object (which windows hold) stays; reopenAccountSet() opens
+     * the file again (then the new one) and reloads the context. Throws SalesError.
+     */
+    void releaseAccountSet();
+    void reopenAccountSet();
     /** Takes an already open account-set connection (tests, tools that open it themselves). */
     void adoptConnection(std::unique_ptr<Database> con) { m_con = std::move(con); }
 

@@ -78,6 +78,7 @@ QString backupSqlite(const QString &setFile, const QString &target, const Progre
     if (!QFileInfo(QFileInfo(file).absolutePath()).isDir())
         throw MaintenanceError(Kind::FolderMissing,
                                QStringLiteral("文件夹“%1”不存在。").arg(QFileInfo(file).absolutePath()));
+    SqliteFiles::removeStaleWork(QFileInfo(file).absolutePath());
     WorkFile work(SqliteFiles::workNameFor(file, QStringLiteral("backup")));
     faultPoint(QStringLiteral("copy"));
     SqliteFiles::copyLive(setFile, work.path, stepProgress(progress, QStringLiteral("正在备份账套数据…")));
@@ -101,6 +102,7 @@ RestoreResult restoreSqlite(const QString &setFile, const QString &source, const
         throw MaintenanceError(Kind::NotAccountSet, QStringLiteral("不能用当前账套文件恢复它自己。"));
 
     // The copy is made and checked before the account set is touched at all.
+    SqliteFiles::removeStaleWork(QFileInfo(setFile).absolutePath());
     WorkFile work(SqliteFiles::workNameFor(setFile, QStringLiteral("restore")));
     faultPoint(QStringLiteral("copy"));
     SqliteFiles::copyLive(source, work.path, stepProgress(progress, QStringLiteral("正在读取备份文件…")),
@@ -146,6 +148,7 @@ CompactResult compactSqlite(const QString &setFile, const std::function<void()> 
     if (!QFileInfo(setFile).isFile())
         throw MaintenanceError(Kind::SourceMissing, QStringLiteral("文件“%1”不存在。").arg(setFile));
     CompactResult r;
+    SqliteFiles::removeStaleWork(QFileInfo(setFile).absolutePath());
     WorkFile work(SqliteFiles::workNameFor(setFile, QStringLiteral("compact")));
     if (release)
         release();
@@ -205,6 +208,7 @@ ExitBackupResult exitBackupSqlite(const QString &setFile, const QString &folder,
         throw MaintenanceError(Kind::FolderMissing, QStringLiteral("文件夹“%1”不存在。").arg(folder));
     const QString stem = exitBackupStem(now);
     ExitBackupResult r;
+    SqliteFiles::removeStaleWork(folder);
     WorkFile work(SqliteFiles::workNameFor(QDir(folder).absoluteFilePath(stem + QStringLiteral(".db")),
                                            QStringLiteral("backup")));
     faultPoint(QStringLiteral("copy"));

@@ -234,8 +234,21 @@ RestoreResult restore(const ServerParams &server, const QString &maintenanceDb, 
         Maintenance::faultPoint(QStringLiteral("replace"));
         // Both names change in one transaction; a session still on the old
         // database makes PostgreSQL refuse, and nothing has changed then.
+        // Our own connection may take a moment to leave the server; a session
+        // that stays is another program's (and PostgreSQL would wait five
+        // seconds on each attempt to rename a database in use).
+        const auto othersOn = [&] {
+            return maintenance
+                ->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = :n AND pid <> pg_backend_pid()"),
+                         {{QStringLiteral("n"), dbName}})
+                .toInt();
+        };
+        for (int wait = 0; wait < 30 && othersOn() > 0; ++wait)
+            QThread::msleep(100);
+        if (othersOn() > 0)
+            throw MaintenanceError(Kind::InUse, QStringLiteral("账套数据库“%1”正被其他连接使用。").arg(dbName));
         QString lastError;
-        for (int attempt = 0; attempt < 20 && !swapped; ++attempt) {
+        for (int attempt = 0; attempt < 3 && !swapped; ++attempt) {
             try {
                 Transaction t(*maintenance);
                 maintenance->execute(

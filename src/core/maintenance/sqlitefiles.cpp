@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <cerrno>
@@ -105,6 +106,17 @@ QString workNameFor(const QString &target, const QString &tag)
            + QString::number(QCoreApplication::applicationPid());
 }
 
+void removeStaleWork(const QString &folder)
+{
+    static const QRegularExpression re(QStringLiteral(R"(^\..+\.(?:backup|restore|compact|dump)-(\d+)(?:-journal|-wal|-shm)?$)"));
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        const auto m = re.match(name);
+        if (m.hasMatch() && !QFileInfo::exists(QStringLiteral("/proc/") + m.captured(1)))
+            QFile::remove(dir.absoluteFilePath(name));
+    }
+}
+
 void removeWork(const QString &path)
 {
     for (const char *suffix : {"", "-journal", "-wal", "-shm"})
@@ -154,6 +166,9 @@ void verifyCopy(const QString &path, const QString &label)
     try {
         Handle h;
         h.open(path, SQLITE_OPEN_READWRITE, Kind::NotAccountSet);
+        // The check looks every index entry up in its table: a cache that holds
+        // the whole copy (up to 256 MB) spares most of the reads.
+        sqlite3_exec(h.db, "PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
         sqlite3_stmt *st = nullptr;
         if (sqlite3_prepare_v2(h.db, "PRAGMA integrity_check", -1, &st, nullptr) != SQLITE_OK)
             throw MaintenanceError(Kind::NotAccountSet, sqliteText(h.db));

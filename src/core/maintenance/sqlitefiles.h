@@ -43,6 +43,13 @@ void syncDirOf(const QString &path);
 /** Removes a work file and what SQLite may have left beside it. */
 void removeWork(const QString &path);
 
+/**
+ * Removes the work files a process that no longer runs left in `folder`
+ * (a power cut in the middle of a copy). The account set itself is never
+ * among them: it is only replaced by a rename of a finished copy.
+ */
+void removeStaleWork(const QString &folder);
+
 /** A work name beside `target` that nothing else uses: ".<file name>.<tag>-<pid>". */
 QString workNameFor(const QString &target, const QString &tag);
 

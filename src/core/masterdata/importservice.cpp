@@ -18,7 +18,11 @@ namespace {
 const QString CustomerTable = QStringLiteral("ZlCustom");
 const QString ProductTable = QStringLiteral("ZlSpInfo");
 constexpr int ProgressEvery = 256;
-constexpr int CodesPerQuery = 500;
+// Codes looked up per query. The SQLite driver finds each positional
+// parameter by a walk over the statement's parameters, so long lists cost it
+// quadratic time; PostgreSQL wants few round trips.
+constexpr int CodesPerQuerySqlite = 50;
+constexpr int CodesPerQueryServer = 500;
 
 QString tableOf(ImportTarget target)
 {
@@ -337,14 +341,15 @@ ImportReport ImportService::pass(WorkbookReader &reader, int sheet, const Import
         Money price;
     };
     QList<Pending> batch;
-    batch.reserve(CodesPerQuery);
+    const int codesPerQuery = m_db.engine() == Engine::SQLite ? CodesPerQuerySqlite : CodesPerQueryServer;
+    batch.reserve(codesPerQuery);
     const QString lookupSql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (").arg(codeColumn, table);
     QSqlQuery fullLookup(m_db.handle());
     bool fullPrepared = false;
     auto flush = [&] {
         if (batch.isEmpty())
             return;
-        const bool full = batch.size() == CodesPerQuery;
+        const bool full = batch.size() == codesPerQuery;
         QSqlQuery partial(m_db.handle());
         QSqlQuery &q = full ? fullLookup : partial;
         if (!full || !fullPrepared) {
@@ -440,7 +445,7 @@ ImportReport ImportService::pass(WorkbookReader &reader, int sheet, const Import
             addProblem(report, std::move(pr));
         if (!repeated) {
             batch.append({row, rows.values(), rows.price()});
-            if (batch.size() == CodesPerQuery)
+            if (batch.size() == codesPerQuery)
                 flush();
         }
         return true;

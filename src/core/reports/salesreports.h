@@ -111,8 +111,34 @@ QString customerCode(const QString &boxText);
  * The report's query for SqlListModel: the window's columns in order with
  * titles, kinds and visibility, key fields that make a row unique, grouping,
  * and the conditions with bound values. Unticked filters and blank boxes add
- * nothing. Throws SalesError for a range whose end lies before its start or
- * an invalid date.
+ * nothing; filters the report does not offer are ignored. Throws SalesError
+ * for a range whose end lies before its start or an invalid date.
+ *
+ * Field names are identifiers; where a result column has a Chinese name in
+ * the print templates (the period reports' "日期", "月份", "年份" and their
+ * sums) that name is the column's title: SaleDate, SaleMonth ("2026-03"),
+ * SaleYear ("2026"), BillMoney, YhMoney, YsMoney, GetedMoney, WLMoney.
+ *
+ * Rows and their order until a title is clicked (the database sorts, the
+ * keys keep equal values in one order):
+ * - detail reports: one row per bill line, keyed by BillCode and the hidden
+ *   LineID; by date, then bill code, then line;
+ * - period reports: one row per day, month or year, in ascending order;
+ * - summaries: one row per customer code and name, per handler, or per
+ *   product code, name, spec and unit; by 销售总金额 descending, so the best
+ *   sellers come first (the charts show the first rows);
+ * - ledger: one row per customer code and name, by customer code;
+ * - statement: one row per open approved bill (BillType hidden: 1 shipment,
+ *   2 return, amounts as stored), by date, then bill code.
+ *
+ * What counts: shipment bills only in all but the return detail and the
+ * receivables reports (returns never reduce a figure); the receivables
+ * reports read approved bills whose YsMoney differs from GetedMoney. The end
+ * day counts whole. The customer filter compares the code before the first
+ * ")" of the box (a box without one matches nothing); the handler filter of
+ * the three summaries compares the text as typed, every other filter the
+ * trimmed text; all compare for equality, so quotes, "%" and "_" are plain
+ * characters.
  */
 ListQuery query(ReportId id, const Dialect &dialect, const Conditions &conditions);
 

@@ -28,7 +28,7 @@ namespace FeedbackMail {
 
 inline const QString Subject = QStringLiteral("Zanvo进销存-客户留言邮件");
 /** The name the success message gives the recipient. */
-inline const QString CustomerCentre = QStringLiteral("Zanvo软件客户服务中心");
+inline const QString CustomerCentre = QStringLiteral("客户服务中心");
 
 /** The HTML body, in the fields' fixed order with "<br>" after each of the first seven. */
 QString body(const FeedbackFields &fields);

@@ -10,6 +10,8 @@ TfrmProcess::TfrmProcess(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmProcess"));
     setWindowTitle(QStringLiteral("下载数据"));
+    // A notice only: the keyboard stays where the user was.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(423, 40);
     setAutoFillBackground(true);
     QPalette pal = palette();

@@ -41,6 +41,7 @@ void TfrmInitSys::FormCreate()
     m_list->setShowGrid(true);
     m_list->verticalHeader()->hide();
     m_list->horizontalHeader()->setStretchLastSection(true);
+    m_list->horizontalHeader()->setMinimumSectionSize(20);
     m_list->setColumnWidth(0, 20);
     m_list->setColumnWidth(1, 260);
     m_list->installEventFilter(this);

@@ -30,15 +30,11 @@ QString defaultBackupFolder()
     return Session::ctx().AppPath + QStringLiteral("Backup");
 }
 
-/** Opens the account set again after a step that closed it, whatever happened; says so when it cannot. */
+/** Opens the account set again after a step that let go of it, whatever happened; says so when it cannot. */
 void reconnect()
 {
-    Tdm &dm = Session::dm();
-    if (dm.isConnected())
-        return;
     try {
-        dm.ConnToAccess();
-        dm.InitVar();
+        Session::dm().reopenAccountSet();
     } catch (const SalesError &e) {
         ShowErrorBox(e.message());
     }
@@ -124,7 +120,7 @@ void mmRestClick(QWidget *parent)
         ProgressScope progress(parent, Messages::RestoreTitle);
         try {
             safety = Maintenance::restoreSqlite(Session::dm().accountSetFile(), chosen,
-                                                [] { Session::dm().closeConnections(); }, progress.callback())
+                                                [] { Session::dm().releaseAccountSet(); }, progress.callback())
                          .safetyCopy;
         } catch (const MaintenanceError &e) {
             switch (e.kind()) {
@@ -169,7 +165,7 @@ void mmReBuildDataClick(QWidget *parent)
             outcome = Failed;
         } else {
             try {
-                Maintenance::compactSqlite(setFile, [] { Session::dm().closeConnections(); }, progress.callback());
+                Maintenance::compactSqlite(setFile, [] { Session::dm().releaseAccountSet(); }, progress.callback());
             } catch (const SalesError &e) {
                 outcome = Error;
                 detail = e.message();

@@ -3,6 +3,8 @@
 #include "app/messagebox.h"
 #include "app/session.h"
 #include "editcustom.h"
+#include "masterdata/import/exceltocustom.h"
+#include "masterdata/import/importbutton.h"
 #include "masterdata/customerstore.h"
 #include "masterdata/listsupport.h"
 
@@ -20,6 +22,13 @@ TfrmZlCustom::TfrmZlCustom(QWidget *parent)
     setRightsKey(QStringLiteral("mmCustom"));
     setBaseQuery(ListSupport::customerList());
     setFooterFields(QStringLiteral("YsMoney,YfMoney"));
+    ShowImportButton(btnPrint, [this] {
+        {
+            TfrmExcelToCustom dialog(this);
+            dialog.exec();
+        }
+        RefreshRecord({});
+    });
 }
 
 void TfrmZlCustom::AddRecord()

@@ -4,6 +4,8 @@
 #include "app/session.h"
 #include "classtree.h"
 #include "editsp.h"
+#include "masterdata/import/exceltosp.h"
+#include "masterdata/import/importbutton.h"
 #include "masterdata/listsupport.h"
 #include "masterdata/productstore.h"
 
@@ -26,6 +28,13 @@ TfrmZlSp::TfrmZlSp(QWidget *parent)
     setWindowTitle(QStringLiteral("货品资料管理"));
     setRightsKey(QStringLiteral("mmSpInfo"));
     setBaseQuery(ListSupport::productList());
+    ShowImportButton(btnPrint, [this] {
+        {
+            TfrmExcelToSp dialog(this);
+            dialog.exec();
+        }
+        RefreshRecord({});
+    });
 
     tvClass = new QTreeWidget(this);
     tvClass->setObjectName(QStringLiteral("tvClass"));

@@ -9,6 +9,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QFileInfo>
+#include <QGraphicsLayout>
 #include <QPixmap>
 #include <QTimer>
 #include <QValueAxis>
@@ -26,10 +27,13 @@ ReportChart::ReportChart(SqlListModel *model, const Setup &setup, QWidget *paren
     m_chart = new QChart;
     m_chart->setAnimationOptions(QChart::NoAnimation);
     m_chart->legend()->setAlignment(Qt::AlignTop);
-    m_chart->setTitle(setup.title);
-    m_chart->setFont(font());
-    m_chart->setTitleFont(font());
-    m_chart->legend()->setFont(font());
+    m_chart->setMargins(QMargins(4, 2, 4, 2));
+    m_chart->layout()->setContentsMargins(0, 0, 0, 0);
+    m_chart->setBackgroundRoundness(0);
+    QFont small = font();
+    small.setPointSize(std::max(7, small.pointSize() - 1));
+    m_chart->setTitleFont(small);
+    m_chart->legend()->setFont(small);
     m_view = new QChartView(m_chart, this);
     m_view->setObjectName(QStringLiteral("chartView"));
     m_view->setRenderHint(QPainter::Antialiasing);
@@ -133,14 +137,16 @@ void ReportChart::rebuild()
 
     auto *x = new QBarCategoryAxis;
     x->append(m_categories);
-    x->setLabelsFont(font());
+    QFont small = font();
+    small.setPointSize(std::max(7, small.pointSize() - 1));
+    x->setLabelsFont(small);
     if (m_categories.size() > 8)
-        x->setLabelsAngle(-60);
+        x->setLabelsAngle(-90);
     m_chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
     auto *y = new QValueAxis;
     y->setLabelFormat(QStringLiteral("%.0f"));
-    y->setLabelsFont(font());
+    y->setLabelsFont(small);
     m_chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
     double low = 0;
@@ -150,10 +156,8 @@ void ReportChart::rebuild()
     y->setRange(low, top > 0 ? top * 1.05 : 1);
     y->applyNiceNumbers();
 
-    QString title = m_setup.title;
-    if (m_truncated)
-        title += QStringLiteral("（前%1项）").arg(rows);
-    m_chart->setTitle(title);
+    // The legend names the bars; the title only says when not every row is drawn.
+    m_chart->setTitle(m_truncated ? m_setup.title + QStringLiteral("：前%1项").arg(rows) : QString());
 }
 
 bool ReportChart::savePng(const QString &path, QString *error) const

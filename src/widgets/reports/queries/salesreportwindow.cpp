@@ -439,10 +439,11 @@ void TfrmSalesReport::buildChart()
     if (!setup)
         return;
     m_chart = new ReportChart(mainDataSet(), *setup, gridArea());
-    m_chart->setMinimumHeight(160);
+    m_chart->setMinimumHeight(180);
     gridArea()->addWidget(m_chart);
     gridArea()->setStretchFactor(0, 3);
     gridArea()->setStretchFactor(1, 2);
+    gridArea()->setSizes({360, 260});
 
     btnChart = addToolButton("btnChart", QStringLiteral("图表"), QStringLiteral("显示或隐藏图表"),
                              QStyle::SP_FileDialogDetailedView);
