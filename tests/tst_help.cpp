@@ -34,6 +34,9 @@
 #include "masterdata/demodata.h"
 #include "masterdata/editframe/group.h"
 #include "masterdata/employees/editemployee.h"
+#include "masterdata/import/exceltocustom.h"
+#include "masterdata/import/exceltosp.h"
+#include "masterdata/importtemplates.h"
 #include "masterdata/listframe/setcol.h"
 #include "masterdata/lookupstore.h"
 #include "masterdata/products/editsp.h"
@@ -422,6 +425,8 @@ void TstHelp::f1AsksForThePageOfTheWindowInFront_data()
         << dialog([](QWidget *p) { return std::make_unique<TfrmSelectSp>(p); }) << "frmSelectSp.html";
     QTest::newRow("bill window")
         << dialog([](QWidget *p) { return std::make_unique<TfrmSXSKBill>(p); }) << "frmSXSKBill.html";
+    QTest::newRow("import dialog, outside the form base")
+        << dialog([](QWidget *p) { return std::make_unique<TfrmExcelToSp>(p); }) << "frmExcelToSp.html";
     QTest::newRow("window without a page")
         << dialog([](QWidget *p) {
                auto d = std::make_unique<QDialog>(p);
@@ -629,6 +634,16 @@ void TstHelp::screenshots()
         {QStringLiteral("frmEditCustom"), [](QWidget *p) { TfrmEditCustom(p).AddRecord(); }},
         {QStringLiteral("frmEditEmployee"), [](QWidget *p) { TfrmEditEmployee(p).AddRecord(); }},
         {QStringLiteral("frmEditSp"), [](QWidget *p) { TfrmEditSp(p).AddRecord(); }},
+        {QStringLiteral("frmExcelToCustom"), [](QWidget *p) {
+             TfrmExcelToCustom d(p);
+             d.openWorkbook(ImportTemplates::ensure(Session::ctx().AppPath, ImportTarget::Customers));
+             d.exec();
+         }},
+        {QStringLiteral("frmExcelToSp"), [](QWidget *p) {
+             TfrmExcelToSp d(p);
+             d.openWorkbook(ImportTemplates::ensure(Session::ctx().AppPath, ImportTarget::Products));
+             d.exec();
+         }},
         {QStringLiteral("frmEditUser"), [](QWidget *p) { TfrmEditUser(p).AddUser(); }},
         {QStringLiteral("frmModPWD"), [](QWidget *p) { TfrmModPWD(p).exec(); }},
         {QStringLiteral("frmModWenTi"), [](QWidget *p) { TfrmModWenTi(p).exec(); }},
