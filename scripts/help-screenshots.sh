@@ -34,4 +34,6 @@ qrc="$root/resources/defaults.qrc"
   sed -n '/<\/qresource>/,$p' "$qrc"
 } > "$qrc.new"
 mv "$qrc.new" "$qrc"
+# The program carries what the list now names.
+cmake --build "$build" -j2 --target tst_help
 echo "screenshots: $(ls "$images"/*.png | wc -l) in $images"
