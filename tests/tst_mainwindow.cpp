@@ -333,7 +333,7 @@ void TstMainWindow::menuItems_data()
         {"mmSXTHDetail", "销售退货明细报表", false}, {"mmkhsum", "按客户统计销售报表", false},
         {"mmempsum", "按经手人统计销售报表", false}, {"mmspsum", "按货品统计销售报表", false},
         {"mmYSSum", "应收客户账款总帐", false}, {"mmYs", "应收客户账款对账单", false},
-        {"N5", "系统帮助说明", true}, {"N3", "升级到网络版", true}, {"N13", "转换为单机版", true},
+        {"N5", "系统帮助说明", false}, {"N3", "升级到网络版", true}, {"N13", "转换为单机版", true},
         {"N11", "联系我们", false}, {"N24", "访问官方网站", false}, {"N26", "发送电子邮件【推荐】", false},
         {"QQQQ1", "在线QQ咨询(本机需装QQ软件)", false}, {"mmUpdate", "在线更新", true}, {"N65", "关于...", false}};
     for (const auto &[name, caption, hidden] : items)

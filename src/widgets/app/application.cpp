@@ -22,6 +22,7 @@
 #include "masterdata/products/editspclass.h"
 #include "masterdata/employees/zlemployee.h"
 #include "masterdata/products/zlsp.h"
+#include "formbase.h"
 #include "messagebox.h"
 #include "reports/queries/reportwindows.h"
 #include "reports/queries/salesreportwindow.h"
@@ -188,6 +189,7 @@ int run(QApplication &app)
 {
     setupIdentity();
     setupLocaleAndFonts(app);
+    HelpPages::installF1(app);
 
     AppContext ctx;
     ctx.AppPath = ProgramHome::resolve(ProgramHome::homeArgument(QApplication::arguments()));

@@ -2,6 +2,10 @@
 
 #include <QDialog>
 
+#include <functional>
+
+class QApplication;
+
 /**
  * TfrmBase: the base of the program's windows (except the main window, the
  * login and the user-management windows). Enter moves the focus to the next
@@ -30,3 +34,43 @@ private:
     void watch(QObject *object);
     bool m_centred = false;
 };
+
+/**
+ * The help pages: Help/<form name>.html in the home, one per window, and
+ * Help/index.html. F1 in any window opens the page of the window in front, the
+ * help menu the index. Every page is shown through one replaceable opener.
+ */
+namespace HelpPages {
+
+/** Shows a help file; true when it could be handed to a viewer. */
+using Opener = std::function<bool(const QString &file)>;
+
+/** Replaces the opener (by default the desktop's viewer); returns the one it replaced. */
+Opener setOpener(Opener opener);
+
+/** The home's help folder, with a trailing slash. */
+QString folder();
+/** The table of contents. */
+QString indexFile();
+
+/**
+ * A window's form name: its objectName when that names a form ("frmSXCH";
+ * a leading "T" dropped), else its class name without the "T" ("TfrmEditCustom"
+ * gives "frmEditCustom"); empty for widgets that are not forms.
+ */
+QString formName(const QWidget *widget);
+
+/**
+ * The page F1 shows when `widget` has the focus: that of the nearest form around
+ * it, inside its own window, that has a page (in the main window, the page in
+ * the current tab comes before the window's own); the index when none has one.
+ */
+QString pageFor(const QWidget *widget);
+
+/** Hands `file` to the opener; a missing file is reported instead. */
+bool open(const QString &file);
+
+/** Makes F1 open pageFor(the focus widget) in every window of the application. Once per process. */
+void installF1(QApplication &app);
+
+}

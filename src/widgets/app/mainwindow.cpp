@@ -8,6 +8,7 @@
 #include "closedialog.h"
 #include "homepage.h"
 #include "locksys.h"
+#include "formbase.h"
 #include "messagebox.h"
 #include "session.h"
 #include "windowfit.h"
@@ -230,7 +231,7 @@ void TfrmMain::buildMenu()
 
     QMenu *help = topMenu("mnuHelp", "【系统帮助】");
     fill(help,
-         {{"N5", "系统帮助说明", "help", true},
+         {{"N5", "系统帮助说明", "help"},
           {"N3", "升级到网络版", nullptr, true},
           {"N13", "转换为单机版", nullptr, true},
           Separator});
@@ -608,12 +609,8 @@ void TfrmMain::N12Click()
 
 void TfrmMain::N5Click()
 {
-    const QString help = Session::ctx().HelpFile;
-    if (help.isEmpty() || !QFile::exists(help)) {
-        ShowErrorBox(QStringLiteral("帮助文件不存在：") + help);
-        return;
-    }
-    openUrl(QUrl::fromLocalFile(help));
+    // The table of contents, through the same opener as F1.
+    HelpPages::open(HelpPages::indexFile());
 }
 
 void TfrmMain::switchEdition(int dbType)
