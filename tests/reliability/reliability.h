@@ -28,3 +28,7 @@ namespace PgRace {
 int run(const ReliabilityEnv &env);
 int child(const QStringList &args);
 }
+
+namespace NoPlaintext {
+int run(const ReliabilityEnv &env);
+}
