@@ -1,4 +1,5 @@
 #include "backupcases.h"
+#include "billcases.h"
 
 #include "app/error.h"
 #include "bills/billtypes.h"
@@ -25,31 +26,10 @@ constexpr int kBills = 100000;
 constexpr int kLines = 10;
 constexpr int kBatch = 1000;
 
+/** Bill `i` of the book: 200 a day from the first of January 2024. */
 SalesBill bill(int i, int lines)
 {
-    SalesBill b;
-    b.BillType = BillKind::Shipment;
-    b.dDate = QDate(2024, 1, 1).addDays(i / 200);
-    b.SXMan = QStringLiteral("张三");
-    b.UnitCode = QStringLiteral("KH%1").arg(i % 500 + 1, 5, 10, QLatin1Char('0'));
-    b.TheUnit = QStringLiteral("客户%1").arg(i % 500 + 1);
-    b.SxNote = QStringLiteral("备份测试");
-    for (int sh = 1; sh <= lines; ++sh) {
-        SalesBillLine l;
-        l.SH = sh;
-        l.SpCode = QStringLiteral("SP%1").arg((i * 7 + sh) % 3000 + 1, 6, 10, QLatin1Char('0'));
-        l.SpName = QStringLiteral("商品%1").arg((i * 7 + sh) % 3000 + 1);
-        l.SpKg = QStringLiteral("500g");
-        l.SpDW = QStringLiteral("袋");
-        const int qty = 1 + (i + sh) % 9;
-        const int price = 3 + (i * 3 + sh) % 40;
-        l.SpQty = Money::fromInt(qty);
-        l.SpPrice = Money::fromInt(price);
-        l.JKPrice = l.SpPrice;
-        l.SpMoney = Money::fromInt(qty * price);
-        b.lines << l;
-    }
-    return b;
+    return BillCases::benchBill(i, lines, QDate(2024, 1, 1).addDays(i / 200));
 }
 
 /** The book of the case: demo master data and 100,000 bills of ten lines, saved through the store. */

@@ -36,33 +36,6 @@ constexpr int kClientSeconds = 20;
 
 const QDate kFirstDay(2024, 1, 1);
 
-/** Bill `i` of the save case: ten lines, whole prices so the amounts need no rounding. */
-SalesBill benchBill(int i, int lines, const QDate &day)
-{
-    SalesBill b;
-    b.BillType = BillKind::Shipment;
-    b.dDate = day;
-    b.SXMan = QStringLiteral("张三");
-    b.UnitCode = QStringLiteral("KH%1").arg(i % 500 + 1, 5, 10, QLatin1Char('0'));
-    b.TheUnit = QStringLiteral("客户%1").arg(i % 500 + 1);
-    b.SxNote = QStringLiteral("批量录入");
-    for (int sh = 1; sh <= lines; ++sh) {
-        SalesBillLine l;
-        l.SH = sh;
-        l.SpCode = QStringLiteral("SP%1").arg((i * 7 + sh) % 3000 + 1, 6, 10, QLatin1Char('0'));
-        l.SpName = QStringLiteral("商品%1").arg((i * 7 + sh) % 3000 + 1);
-        l.SpKg = QStringLiteral("500g");
-        l.SpDW = QStringLiteral("袋");
-        const int qty = 1 + (i + sh) % 9;
-        const int price = 3 + (i * 3 + sh) % 40;
-        l.SpQty = Money::fromInt(qty);
-        l.SpPrice = Money::fromInt(price);
-        l.JKPrice = l.SpPrice;
-        l.SpMoney = Money::fromInt(qty * price);
-        b.lines << l;
-    }
-    return b;
-}
 
 QDate saveDay(int i)
 {
@@ -214,6 +187,34 @@ qint64 count(const Database &db, const QString &sql)
 }
 
 } // namespace
+
+/** Bill `i` of the save case: ten lines, whole prices so the amounts need no rounding. */
+SalesBill benchBill(int i, int lines, const QDate &day)
+{
+    SalesBill b;
+    b.BillType = BillKind::Shipment;
+    b.dDate = day;
+    b.SXMan = QStringLiteral("张三");
+    b.UnitCode = QStringLiteral("KH%1").arg(i % 500 + 1, 5, 10, QLatin1Char('0'));
+    b.TheUnit = QStringLiteral("客户%1").arg(i % 500 + 1);
+    b.SxNote = QStringLiteral("批量录入");
+    for (int sh = 1; sh <= lines; ++sh) {
+        SalesBillLine l;
+        l.SH = sh;
+        l.SpCode = QStringLiteral("SP%1").arg((i * 7 + sh) % 3000 + 1, 6, 10, QLatin1Char('0'));
+        l.SpName = QStringLiteral("商品%1").arg((i * 7 + sh) % 3000 + 1);
+        l.SpKg = QStringLiteral("500g");
+        l.SpDW = QStringLiteral("袋");
+        const int qty = 1 + (i + sh) % 9;
+        const int price = 3 + (i * 3 + sh) % 40;
+        l.SpQty = Money::fromInt(qty);
+        l.SpPrice = Money::fromInt(price);
+        l.JKPrice = l.SpPrice;
+        l.SpMoney = Money::fromInt(qty * price);
+        b.lines << l;
+    }
+    return b;
+}
 
 void saveBills(const BenchEnv &env)
 {

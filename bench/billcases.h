@@ -1,6 +1,9 @@
 #pragma once
 
 #include "bench.h"
+#include "bills/salesbill.h"
+
+#include <QDate>
 
 /**
  * Bills: saving through the real store against the raw engine doing the same
@@ -8,6 +11,9 @@
  * at once against one PostgreSQL account set.
  */
 namespace BillCases {
+
+/** Bill `i` of the cases: `lines` lines of whole prices (no rounding), customers and products spread by `i`. */
+SalesBill benchBill(int i, int lines, const QDate &day);
 
 /** 10,000 shipment bills of 10 lines, one transaction each, ours against the SQLite C API. */
 void saveBills(const BenchEnv &env);
