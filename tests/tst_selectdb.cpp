@@ -2,6 +2,8 @@
 #include "app/inifile.h"
 #include "data/accountsetfactory.h"
 #include "data/accountsets.h"
+#include "data/datamodule.h"
+#include "app/error.h"
 #include "data/adddb.h"
 #include "data/dbpasswordbox.h"
 #include "data/netconfig.h"
@@ -176,6 +178,7 @@ private Q_SLOTS:
     void netConfigShowsDefaults();
     void netConfigLocalSavesLinkFlag1();
     void netConfigSavesTrimmed();
+    void serverPasswordAsStored();
     void netConfigRequiredFields_data();
     void netConfigRequiredFields();
     void netConfigUnwritableSettings_data();
@@ -568,7 +571,33 @@ void TstSelectDB::netConfigSavesTrimmed()
     QCOMPARE(ini(home, QStringLiteral("ServerIP")), QStringLiteral("db.example.lan"));
     QCOMPARE(ini(home, QStringLiteral("ServerPort")), QStringLiteral("6543"));
     QCOMPARE(ini(home, QStringLiteral("LoginNetName")), QStringLiteral("ledger"));
-    QCOMPARE(ini(home, QStringLiteral("PWD")), QStringLiteral("p w"));
+    // The password is kept scrambled with the home's key, never as typed, and reads back trimmed.
+    const QString stored = ini(home, QStringLiteral("PWD"));
+    QVERIFY2(!stored.contains(QStringLiteral("p w")), qPrintable(stored));
+    QVERIFY(stored.startsWith(QStringLiteral("enc1:")));
+    QCOMPARE(Tdm::storedServerPassword(home.path(), stored), QStringLiteral("p w"));
+    TfrmNetConfig again(home.path());
+    QCOMPARE(child<QLineEdit>(&again, "edtPwd")->text(), QStringLiteral("p w"));
+}
+
+void TstSelectDB::serverPasswordAsStored()
+{
+    TestHome home;
+    // A settings file written before passwords were scrambled holds the password as typed.
+    QCOMPARE(Tdm::storedServerPassword(home.path(), QStringLiteral(" legacy pw ")), QStringLiteral("legacy pw"));
+    QCOMPARE(Tdm::storedServerPassword(home.path(), QString()), QString());
+    const QString stored = Tdm::serverPasswordToStore(home.path(), QStringLiteral("s3cret"));
+    QCOMPARE(Tdm::storedServerPassword(home.path(), stored), QStringLiteral("s3cret"));
+    // Without the key a scrambled password cannot be read: a clear message, not an empty password sent to the server.
+    QVERIFY(QFile::remove(home.path() + QStringLiteral("Security/mail.key")));
+    try {
+        Tdm::storedServerPassword(home.path(), stored);
+        QFAIL("a password without its key was accepted");
+    } catch (const SalesError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("网络设置中重新输入服务器密码")), qPrintable(e.message()));
+    }
+    TfrmNetConfig dlg(home.path());
+    QCOMPARE(child<QLineEdit>(&dlg, "edtPwd")->text(), QString());
 }
 
 void TstSelectDB::netConfigRequiredFields_data()
@@ -611,13 +640,16 @@ void TstSelectDB::netConfigRequiredFields()
 void TstSelectDB::netConfigUnwritableSettings_data()
 {
     QTest::addColumn<bool>("settingsIsFolder");
-    QTest::newRow("home cannot hold files") << false;
-    QTest::newRow("settings file unreadable") << true;
+    QTest::addColumn<QString>("named");
+    // The password's key is the first file the save needs in a home that cannot hold files.
+    QTest::newRow("home cannot hold files") << false << QStringLiteral("Security/mail.key");
+    QTest::newRow("settings file unreadable") << true << QStringLiteral("SysSet.ini");
 }
 
 void TstSelectDB::netConfigUnwritableSettings()
 {
     QFETCH(bool, settingsIsFolder);
+    QFETCH(QString, named);
     TestHome home;
     QString appPath;
     if (settingsIsFolder) {
@@ -636,8 +668,8 @@ void TstSelectDB::netConfigUnwritableSettings()
     QCOMPARE(rec.count(), 1);
     QCOMPARE(rec.last().kind, MessageBoxSeam::Kind::Error);
     QCOMPARE(rec.lastTitle(), QStringLiteral("错误提示"));
-    QVERIFY2(rec.lastText().contains(QStringLiteral("SysSet.ini")) && rec.lastText().contains(QStringLiteral("没有保存")),
-             qPrintable(rec.lastText()));
+    QVERIFY2(rec.lastText().contains(named), qPrintable(rec.lastText()));
+    QVERIFY2(rec.lastText().contains(QStringLiteral("没有保存")), qPrintable(rec.lastText()));
     QVERIFY(dlg.result() != QDialog::Accepted);
     if (settingsIsFolder)
         QVERIFY(QFileInfo(home.file(QStringLiteral("SysSet.ini/keep"))).isDir());

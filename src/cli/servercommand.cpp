@@ -6,6 +6,7 @@
 #include "data/accountsetfactory.h"
 #include "data/accountsets.h"
 #include "data/database.h"
+#include "data/datamodule.h"
 
 #include <QDir>
 
@@ -164,7 +165,14 @@ int serverInit(const QString &appPath, const QStringList &args, Io io)
         ini.writeString(QStringLiteral("Servercfg"), QStringLiteral("ServerIP"), server.host);
         ini.writeString(QStringLiteral("Servercfg"), QStringLiteral("ServerPort"), QString::number(server.port));
         ini.writeString(QStringLiteral("Servercfg"), QStringLiteral("LoginNetName"), server.user);
-        ini.writeString(QStringLiteral("Servercfg"), QStringLiteral("PWD"), server.password);
+        try {
+            ini.writeString(QStringLiteral("Servercfg"), QStringLiteral("PWD"),
+                            Tdm::serverPasswordToStore(appPath, server.password));
+        } catch (const SalesError &e) {
+            io.out.flush();
+            io.err << e.message() << Qt::endl;
+            return 1;
+        }
         if (!ini.save()) {
             io.out.flush();
             io.err << ini.errorString() << Qt::endl;

@@ -171,7 +171,8 @@ QString userUsage()
         "                       lets the owner back in\n"
         "  user rights CODE [--grant KEY...] [--revoke KEY...]\n"
         "                       show an operator's rights, or change them in one transaction;\n"
-        "                       KEY: a MainKey, a menu name (mmSXCH) or a control (mmSXCH/btnAdd)\n");
+        "                       KEY: a MainKey, a menu name (mmSXCH) or a control (mmSXCH/btnAdd);\n"
+        "                       each user command takes [--account N] for another account set\n");
 }
 
 int user(const QString &appPath, const QStringList &args, Io io)

@@ -32,3 +32,7 @@ int child(const QStringList &args);
 namespace NoPlaintext {
 int run(const ReliabilityEnv &env);
 }
+
+namespace BackupLoad {
+int run(const ReliabilityEnv &env);
+}

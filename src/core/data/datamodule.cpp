@@ -2,6 +2,7 @@
 
 #include "accountsetfactory.h"
 #include "app/error.h"
+#include "app/homesecret.h"
 #include "app/inifile.h"
 #include "app/inputmethods.h"
 #include "app/vendor.h"
@@ -67,6 +68,22 @@ const Database &Tdm::ADOCon() const
     return *m_con;
 }
 
+QString Tdm::storedServerPassword(const QString &appPath, const QString &stored)
+{
+    const QString value = stored.trimmed();
+    if (!HomeSecret::isScrambled(value))
+        return value; // a file written before passwords were scrambled
+    const QString plain = HomeSecret::unscramble(appPath, value);
+    if (plain.isEmpty())
+        throw SalesError(QStringLiteral("设置文件中的服务器密码无法解开（密钥文件 Security/mail.key 丢失或已损坏），请在网络设置中重新输入服务器密码。"));
+    return plain;
+}
+
+QString Tdm::serverPasswordToStore(const QString &appPath, const QString &password)
+{
+    return HomeSecret::scramble(appPath, password.trimmed());
+}
+
 QString Tdm::accountSetFile() const
 {
     return m_ctx.AppPath + QStringLiteral("data/") + m_ctx.AccountSet.trimmed() + QStringLiteral(".db");
@@ -85,7 +102,7 @@ ServerParams Tdm::serverParams() const
     if (!ok || p.port <= 0 || p.port > 65535)
         throw SalesError(QStringLiteral("端口“%1”不是有效的端口号。").arg(port));
     p.user = ini.readString(kServercfg, QStringLiteral("LoginNetName"), QStringLiteral("postgres")).trimmed();
-    p.password = ini.readString(kServercfg, QStringLiteral("PWD")).trimmed();
+    p.password = storedServerPassword(m_ctx.AppPath, ini.readString(kServercfg, QStringLiteral("PWD")));
     return p;
 }
 

@@ -64,6 +64,14 @@ public:
     QString accountSetFile() const;
     /** Server settings from `Servercfg`, read now. */
     ServerParams serverParams() const;
+    /**
+     * The server password of `Servercfg/PWD` as stored: scrambled with the
+     * home's key (HomeSecret), or as typed in a file written before. Throws
+     * SalesError when a scrambled password cannot be read back.
+     */
+    static QString storedServerPassword(const QString &appPath, const QString &stored);
+    /** What `Servercfg/PWD` holds for `password`. */
+    static QString serverPasswordToStore(const QString &appPath, const QString &password);
 
     // Services.
     QString GetBillCode(const QString &ATableName, const QString &AFieldName, const QString &ABillCodeHeader,

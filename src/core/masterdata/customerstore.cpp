@@ -89,40 +89,44 @@ void CustomerStore::check(const ZlCustom &c) const
 
 void CustomerStore::insert(const ZlCustom &customer, const QString &operMan) const
 {
-    const ZlCustom c = trimmed(customer);
-    check(c);
-    if (exists(m_db, QStringLiteral("SELECT 1 FROM ZlCustom WHERE CusCode=:c"), {{QStringLiteral("c"), c.CusCode}}))
-        throw SalesError(CustomerMessages::DuplicateCode);
-    QVariantMap p = textParams(c);
-    const QVariant stamp = now(m_db);
-    p.insert(QStringLiteral("oper"), operMan.trimmed());
-    p.insert(QStringLiteral("input"), stamp);
-    p.insert(QStringLiteral("mod"), stamp);
-    try {
-        m_db.run(QStringLiteral("INSERT INTO ZlCustom (CusCode, CusName, CusMan, CusPhone, CusFax, CusAddr, CusEmail, "
-                                "CusUrl, CusBank, CusAccNo, CusTaxNo, CusNote, CusType, CusState, YsMoney, YfMoney, "
-                                "OperMan, InputDate, LastModDate) VALUES (:code, :name, :man, :phone, :fax, :addr, "
-                                ":email, :url, :bank, :accno, :taxno, :note, :type, :state, 0, 0, :oper, :input, :mod)"),
-                 p);
-    } catch (const DbError &e) {
-        rethrowDuplicate(m_db, e, CustomerMessages::DuplicateCode);
-    }
+    StoreSupport::inWriteTransaction(m_db, [&] {
+        const ZlCustom c = trimmed(customer);
+        check(c);
+        if (exists(m_db, QStringLiteral("SELECT 1 FROM ZlCustom WHERE CusCode=:c"), {{QStringLiteral("c"), c.CusCode}}))
+            throw SalesError(CustomerMessages::DuplicateCode);
+        QVariantMap p = textParams(c);
+        const QVariant stamp = now(m_db);
+        p.insert(QStringLiteral("oper"), operMan.trimmed());
+        p.insert(QStringLiteral("input"), stamp);
+        p.insert(QStringLiteral("mod"), stamp);
+        try {
+            m_db.run(QStringLiteral("INSERT INTO ZlCustom (CusCode, CusName, CusMan, CusPhone, CusFax, CusAddr, CusEmail, "
+                                    "CusUrl, CusBank, CusAccNo, CusTaxNo, CusNote, CusType, CusState, YsMoney, YfMoney, "
+                                    "OperMan, InputDate, LastModDate) VALUES (:code, :name, :man, :phone, :fax, :addr, "
+                                    ":email, :url, :bank, :accno, :taxno, :note, :type, :state, 0, 0, :oper, :input, :mod)"),
+                     p);
+        } catch (const DbError &e) {
+            rethrowDuplicate(m_db, e, CustomerMessages::DuplicateCode);
+        }
+    });
 }
 
 void CustomerStore::update(const ZlCustom &customer, const QString &operMan) const
 {
-    const ZlCustom c = trimmed(customer);
-    check(c);
-    QVariantMap p = textParams(c);
-    p.insert(QStringLiteral("oper"), operMan.trimmed());
-    p.insert(QStringLiteral("mod"), now(m_db));
-    const int n = m_db.write(QStringLiteral("UPDATE ZlCustom SET CusName=:name, CusMan=:man, CusPhone=:phone, "
-                                            "CusFax=:fax, CusAddr=:addr, CusEmail=:email, CusUrl=:url, CusBank=:bank, "
-                                            "CusAccNo=:accno, CusTaxNo=:taxno, CusNote=:note, CusType=:type, "
-                                            "CusState=:state, OperMan=:oper, LastModDate=:mod WHERE CusCode=:code"),
-                             p);
-    if (n == 0)
-        throw SalesError(CustomerMessages::NotFound);
+    StoreSupport::inWriteTransaction(m_db, [&] {
+        const ZlCustom c = trimmed(customer);
+        check(c);
+        QVariantMap p = textParams(c);
+        p.insert(QStringLiteral("oper"), operMan.trimmed());
+        p.insert(QStringLiteral("mod"), now(m_db));
+        const int n = m_db.write(QStringLiteral("UPDATE ZlCustom SET CusName=:name, CusMan=:man, CusPhone=:phone, "
+                                                "CusFax=:fax, CusAddr=:addr, CusEmail=:email, CusUrl=:url, CusBank=:bank, "
+                                                "CusAccNo=:accno, CusTaxNo=:taxno, CusNote=:note, CusType=:type, "
+                                                "CusState=:state, OperMan=:oper, LastModDate=:mod WHERE CusCode=:code"),
+                                 p);
+        if (n == 0)
+            throw SalesError(CustomerMessages::NotFound);
+    });
 }
 
 bool CustomerStore::isInUse(const QString &code) const
@@ -134,45 +138,49 @@ bool CustomerStore::isInUse(const QString &code) const
 
 void CustomerStore::remove(const QString &code) const
 {
-    // Receipts count too: deleting their customer would orphan them in the receivables.
-    const int n = m_db.write(QStringLiteral("DELETE FROM ZlCustom WHERE CusCode=:c "
-                                            "AND NOT EXISTS (SELECT 1 FROM SXCH WHERE SXCH.UnitCode = ZlCustom.CusCode) "
-                                            "AND NOT EXISTS (SELECT 1 FROM SXSK WHERE SXSK.UnitCode = ZlCustom.CusCode)"),
-                             {{QStringLiteral("c"), code.trimmed()}});
-    if (n > 0)
-        return;
-    if (load(code))
-        throw SalesError(CustomerMessages::InUse);
-    throw SalesError(CustomerMessages::NotFound);
+    StoreSupport::inWriteTransaction(m_db, [&] {
+        // Receipts count too: deleting their customer would orphan them in the receivables.
+        const int n = m_db.write(QStringLiteral("DELETE FROM ZlCustom WHERE CusCode=:c "
+                                                "AND NOT EXISTS (SELECT 1 FROM SXCH WHERE SXCH.UnitCode = ZlCustom.CusCode) "
+                                                "AND NOT EXISTS (SELECT 1 FROM SXSK WHERE SXSK.UnitCode = ZlCustom.CusCode)"),
+                                 {{QStringLiteral("c"), code.trimmed()}});
+        if (n > 0)
+            return;
+        if (load(code))
+            throw SalesError(CustomerMessages::InUse);
+        throw SalesError(CustomerMessages::NotFound);
+    });
 }
 
 RemoveOutcome CustomerStore::removeOrRetire(const QString &code, const QString &operMan) const
 {
-    Transaction tx(m_db);
-    RemoveOutcome outcome = RemoveOutcome::Deleted;
-    try {
-        remove(code);
-    } catch (const SalesError &e) {
-        if (e.message() != CustomerMessages::InUse)
-            throw;
-        setState(code, MasterState::Disabled, operMan);
-        outcome = RemoveOutcome::Retired;
-    }
-    tx.commit();
-    return outcome;
+    return StoreSupport::inWriteTransaction(m_db, [&] {
+        RemoveOutcome outcome = RemoveOutcome::Deleted;
+        try {
+            remove(code);
+        } catch (const SalesError &e) {
+            if (e.message() != CustomerMessages::InUse)
+                throw;
+            setState(code, MasterState::Disabled, operMan);
+            outcome = RemoveOutcome::Retired;
+        }
+        return outcome;
+    });
 }
 
 void CustomerStore::setState(const QString &code, const QString &state, const QString &operMan) const
 {
-    requireState(state.trimmed());
-    const int n = m_db.write(QStringLiteral("UPDATE ZlCustom SET CusState=:s, OperMan=:oper, LastModDate=:mod "
-                                            "WHERE CusCode=:c"),
-                             {{QStringLiteral("s"), state.trimmed()},
-                              {QStringLiteral("oper"), operMan.trimmed()},
-                              {QStringLiteral("mod"), now(m_db)},
-                              {QStringLiteral("c"), code.trimmed()}});
-    if (n == 0)
-        throw SalesError(CustomerMessages::NotFound);
+    StoreSupport::inWriteTransaction(m_db, [&] {
+        requireState(state.trimmed());
+        const int n = m_db.write(QStringLiteral("UPDATE ZlCustom SET CusState=:s, OperMan=:oper, LastModDate=:mod "
+                                                "WHERE CusCode=:c"),
+                                 {{QStringLiteral("s"), state.trimmed()},
+                                  {QStringLiteral("oper"), operMan.trimmed()},
+                                  {QStringLiteral("mod"), now(m_db)},
+                                  {QStringLiteral("c"), code.trimmed()}});
+        if (n == 0)
+            throw SalesError(CustomerMessages::NotFound);
+    });
 }
 
 const QStringList &CustomerStore::bulkColumns()

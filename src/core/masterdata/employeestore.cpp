@@ -93,32 +93,36 @@ void EmployeeStore::check(const ZlEmployee &e) const
 
 void EmployeeStore::insert(const ZlEmployee &employee, const QString &operMan) const
 {
-    const ZlEmployee e = trimmed(employee);
-    check(e);
-    if (exists(m_db, QStringLiteral("SELECT 1 FROM ZlEmployee WHERE EmpCode=:c"), {{QStringLiteral("c"), e.EmpCode}}))
-        throw SalesError(EmployeeMessages::DuplicateCode);
-    QVariantMap p = params(m_db, e, operMan);
-    p.insert(QStringLiteral("input"), p.value(QStringLiteral("mod")));
-    try {
-        m_db.run(QStringLiteral("INSERT INTO ZlEmployee (EmpCode, EmpName, EmpSex, EmpPhone, EmpAddr, EmpInDate, "
-                                "EmpNote, EmpState, OperMan, InputDate, LastModDate) VALUES (:code, :name, :sex, "
-                                ":phone, :addr, :indate, :note, :state, :oper, :input, :mod)"),
-                 p);
-    } catch (const DbError &err) {
-        rethrowDuplicate(m_db, err, EmployeeMessages::DuplicateCode);
-    }
+    StoreSupport::inWriteTransaction(m_db, [&] {
+        const ZlEmployee e = trimmed(employee);
+        check(e);
+        if (exists(m_db, QStringLiteral("SELECT 1 FROM ZlEmployee WHERE EmpCode=:c"), {{QStringLiteral("c"), e.EmpCode}}))
+            throw SalesError(EmployeeMessages::DuplicateCode);
+        QVariantMap p = params(m_db, e, operMan);
+        p.insert(QStringLiteral("input"), p.value(QStringLiteral("mod")));
+        try {
+            m_db.run(QStringLiteral("INSERT INTO ZlEmployee (EmpCode, EmpName, EmpSex, EmpPhone, EmpAddr, EmpInDate, "
+                                    "EmpNote, EmpState, OperMan, InputDate, LastModDate) VALUES (:code, :name, :sex, "
+                                    ":phone, :addr, :indate, :note, :state, :oper, :input, :mod)"),
+                     p);
+        } catch (const DbError &err) {
+            rethrowDuplicate(m_db, err, EmployeeMessages::DuplicateCode);
+        }
+    });
 }
 
 void EmployeeStore::update(const ZlEmployee &employee, const QString &operMan) const
 {
-    const ZlEmployee e = trimmed(employee);
-    check(e);
-    const int n = m_db.write(QStringLiteral("UPDATE ZlEmployee SET EmpName=:name, EmpSex=:sex, EmpPhone=:phone, "
-                                            "EmpAddr=:addr, EmpInDate=:indate, EmpNote=:note, EmpState=:state, "
-                                            "OperMan=:oper, LastModDate=:mod WHERE EmpCode=:code"),
-                             params(m_db, e, operMan));
-    if (n == 0)
-        throw SalesError(EmployeeMessages::NotFound);
+    StoreSupport::inWriteTransaction(m_db, [&] {
+        const ZlEmployee e = trimmed(employee);
+        check(e);
+        const int n = m_db.write(QStringLiteral("UPDATE ZlEmployee SET EmpName=:name, EmpSex=:sex, EmpPhone=:phone, "
+                                                "EmpAddr=:addr, EmpInDate=:indate, EmpNote=:note, EmpState=:state, "
+                                                "OperMan=:oper, LastModDate=:mod WHERE EmpCode=:code"),
+                                 params(m_db, e, operMan));
+        if (n == 0)
+            throw SalesError(EmployeeMessages::NotFound);
+    });
 }
 
 bool EmployeeStore::isInUse(const QString &code) const
@@ -132,43 +136,47 @@ bool EmployeeStore::isInUse(const QString &code) const
 
 void EmployeeStore::remove(const QString &code) const
 {
-    // By name, as bills store it; receipts count too, their handler would otherwise vanish.
-    const int n = m_db.write(QStringLiteral("DELETE FROM ZlEmployee WHERE EmpCode=:c "
-                                            "AND NOT EXISTS (SELECT 1 FROM SXCH WHERE SXCH.SXMan = ZlEmployee.EmpName) "
-                                            "AND NOT EXISTS (SELECT 1 FROM SXSK WHERE SXSK.SKMan = ZlEmployee.EmpName)"),
-                             {{QStringLiteral("c"), code.trimmed()}});
-    if (n > 0)
-        return;
-    if (load(code))
-        throw SalesError(EmployeeMessages::InUse);
-    throw SalesError(EmployeeMessages::NotFound);
+    StoreSupport::inWriteTransaction(m_db, [&] {
+        // By name, as bills store it; receipts count too, their handler would otherwise vanish.
+        const int n = m_db.write(QStringLiteral("DELETE FROM ZlEmployee WHERE EmpCode=:c "
+                                                "AND NOT EXISTS (SELECT 1 FROM SXCH WHERE SXCH.SXMan = ZlEmployee.EmpName) "
+                                                "AND NOT EXISTS (SELECT 1 FROM SXSK WHERE SXSK.SKMan = ZlEmployee.EmpName)"),
+                                 {{QStringLiteral("c"), code.trimmed()}});
+        if (n > 0)
+            return;
+        if (load(code))
+            throw SalesError(EmployeeMessages::InUse);
+        throw SalesError(EmployeeMessages::NotFound);
+    });
 }
 
 RemoveOutcome EmployeeStore::removeOrRetire(const QString &code, const QString &operMan) const
 {
-    Transaction tx(m_db);
-    RemoveOutcome outcome = RemoveOutcome::Deleted;
-    try {
-        remove(code);
-    } catch (const SalesError &e) {
-        if (e.message() != EmployeeMessages::InUse)
-            throw;
-        setState(code, MasterState::Left, operMan);
-        outcome = RemoveOutcome::Retired;
-    }
-    tx.commit();
-    return outcome;
+    return StoreSupport::inWriteTransaction(m_db, [&] {
+        RemoveOutcome outcome = RemoveOutcome::Deleted;
+        try {
+            remove(code);
+        } catch (const SalesError &e) {
+            if (e.message() != EmployeeMessages::InUse)
+                throw;
+            setState(code, MasterState::Left, operMan);
+            outcome = RemoveOutcome::Retired;
+        }
+        return outcome;
+    });
 }
 
 void EmployeeStore::setState(const QString &code, const QString &state, const QString &operMan) const
 {
-    requireState(state.trimmed());
-    const int n = m_db.write(QStringLiteral("UPDATE ZlEmployee SET EmpState=:s, OperMan=:oper, LastModDate=:mod "
-                                            "WHERE EmpCode=:c"),
-                             {{QStringLiteral("s"), state.trimmed()},
-                              {QStringLiteral("oper"), operMan.trimmed()},
-                              {QStringLiteral("mod"), now(m_db)},
-                              {QStringLiteral("c"), code.trimmed()}});
-    if (n == 0)
-        throw SalesError(EmployeeMessages::NotFound);
+    StoreSupport::inWriteTransaction(m_db, [&] {
+        requireState(state.trimmed());
+        const int n = m_db.write(QStringLiteral("UPDATE ZlEmployee SET EmpState=:s, OperMan=:oper, LastModDate=:mod "
+                                                "WHERE EmpCode=:c"),
+                                 {{QStringLiteral("s"), state.trimmed()},
+                                  {QStringLiteral("oper"), operMan.trimmed()},
+                                  {QStringLiteral("mod"), now(m_db)},
+                                  {QStringLiteral("c"), code.trimmed()}});
+        if (n == 0)
+            throw SalesError(EmployeeMessages::NotFound);
+    });
 }

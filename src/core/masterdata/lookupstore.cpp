@@ -73,39 +73,45 @@ bool LookupStore::contains(const QString &name) const
 
 bool LookupStore::add(const QString &name) const
 {
-    const LookupInfo &i = info();
-    const QString n = name.trimmed();
-    if (n.isEmpty())
-        return false;
-    requireFits(i.table, i.column, n, QStringLiteral("名称"));
-    // ON CONFLICT keeps a second client adding the same name at the same moment from failing.
-    return m_db.write(QStringLiteral("INSERT INTO %1 (%2) VALUES (:n) ON CONFLICT (%2) DO NOTHING").arg(i.table, i.column),
-                      {{QStringLiteral("n"), n}}) > 0;
+    return StoreSupport::inWriteTransaction(m_db, [&] {
+        const LookupInfo &i = info();
+        const QString n = name.trimmed();
+        if (n.isEmpty())
+            return false;
+        requireFits(i.table, i.column, n, QStringLiteral("名称"));
+        // ON CONFLICT keeps a second client adding the same name at the same moment from failing.
+        return m_db.write(QStringLiteral("INSERT INTO %1 (%2) VALUES (:n) ON CONFLICT (%2) DO NOTHING").arg(i.table, i.column),
+                          {{QStringLiteral("n"), n}}) > 0;
+    });
 }
 
 bool LookupStore::rename(const QString &oldName, const QString &newName) const
 {
-    const LookupInfo &i = info();
-    const QString from = oldName.trimmed();
-    const QString to = newName.trimmed();
-    if (to.isEmpty() || to == from)
-        return false;
-    if (!contains(from))
-        return add(to);
-    if (contains(to))
-        throw SalesError(LookupMessages::Duplicate.arg(to));
-    requireFits(i.table, i.column, to, QStringLiteral("名称"));
-    try {
-        return m_db.write(QStringLiteral("UPDATE %1 SET %2=:to WHERE %2=:from").arg(i.table, i.column),
-                          {{QStringLiteral("to"), to}, {QStringLiteral("from"), from}}) > 0;
-    } catch (const DbError &e) {
-        rethrowDuplicate(m_db, e, LookupMessages::Duplicate.arg(to));
-    }
+    return StoreSupport::inWriteTransaction(m_db, [&] {
+        const LookupInfo &i = info();
+        const QString from = oldName.trimmed();
+        const QString to = newName.trimmed();
+        if (to.isEmpty() || to == from)
+            return false;
+        if (!contains(from))
+            return add(to);
+        if (contains(to))
+            throw SalesError(LookupMessages::Duplicate.arg(to));
+        requireFits(i.table, i.column, to, QStringLiteral("名称"));
+        try {
+            return m_db.write(QStringLiteral("UPDATE %1 SET %2=:to WHERE %2=:from").arg(i.table, i.column),
+                              {{QStringLiteral("to"), to}, {QStringLiteral("from"), from}}) > 0;
+        } catch (const DbError &e) {
+            rethrowDuplicate(m_db, e, LookupMessages::Duplicate.arg(to));
+        }
+    });
 }
 
 bool LookupStore::remove(const QString &name) const
 {
-    const LookupInfo &i = info();
-    return m_db.write(QStringLiteral("DELETE FROM %1 WHERE %2=:n").arg(i.table, i.column),
-                      {{QStringLiteral("n"), name.trimmed()}}) > 0;
+    return StoreSupport::inWriteTransaction(m_db, [&] {
+        const LookupInfo &i = info();
+        return m_db.write(QStringLiteral("DELETE FROM %1 WHERE %2=:n").arg(i.table, i.column),
+                          {{QStringLiteral("n"), name.trimmed()}}) > 0;
+    });
 }

@@ -40,75 +40,83 @@ QList<int> ProductClassStore::subtreeIds(int id) const
 
 int ProductClassStore::addChild(int parentId, const QString &name, const QString &operMan) const
 {
-    const QString n = name.trimmed();
-    if (n.isEmpty())
-        return 0;
-    requireFits(QStringLiteral("ZlSpClass"), QStringLiteral("ClsName"), n, QStringLiteral("分类名称"));
-    const QVariant stamp = now(m_db);
-    // The parent test and the insert are one statement, so a parent deleted meanwhile cannot gain a child.
-    QSqlQuery q = m_db.run(QStringLiteral("INSERT INTO ZlSpClass (ParentID, ClsName, OperMan, InputDate, LastModDate) "
-                                          "SELECT CAST(:parent AS INTEGER), :name, :oper, :input, :mod "
-                                          "WHERE CAST(:parent2 AS INTEGER) = 0 "
-                                          "OR EXISTS (SELECT 1 FROM ZlSpClass WHERE MainID = :parent3) "
-                                          "RETURNING MainID"),
-                           {{QStringLiteral("parent"), parentId},
-                            {QStringLiteral("parent2"), parentId},
-                            {QStringLiteral("parent3"), parentId},
-                            {QStringLiteral("name"), n},
-                            {QStringLiteral("oper"), operMan.trimmed()},
-                            {QStringLiteral("input"), stamp},
-                            {QStringLiteral("mod"), stamp}});
-    if (!q.next())
-        throw SalesError(ProductClassMessages::NotFound);
-    return q.value(0).toInt();
+    return StoreSupport::inWriteTransaction(m_db, [&] {
+        const QString n = name.trimmed();
+        if (n.isEmpty())
+            return 0;
+        requireFits(QStringLiteral("ZlSpClass"), QStringLiteral("ClsName"), n, QStringLiteral("分类名称"));
+        const QVariant stamp = now(m_db);
+        // The parent test and the insert are one statement, so a parent deleted meanwhile cannot gain a child.
+        QSqlQuery q = m_db.run(QStringLiteral("INSERT INTO ZlSpClass (ParentID, ClsName, OperMan, InputDate, LastModDate) "
+                                              "SELECT CAST(:parent AS INTEGER), :name, :oper, :input, :mod "
+                                              "WHERE CAST(:parent2 AS INTEGER) = 0 "
+                                              "OR EXISTS (SELECT 1 FROM ZlSpClass WHERE MainID = :parent3) "
+                                              "RETURNING MainID"),
+                               {{QStringLiteral("parent"), parentId},
+                                {QStringLiteral("parent2"), parentId},
+                                {QStringLiteral("parent3"), parentId},
+                                {QStringLiteral("name"), n},
+                                {QStringLiteral("oper"), operMan.trimmed()},
+                                {QStringLiteral("input"), stamp},
+                                {QStringLiteral("mod"), stamp}});
+        if (!q.next())
+            throw SalesError(ProductClassMessages::NotFound);
+        return q.value(0).toInt();
+    });
 }
 
 int ProductClassStore::addSibling(int classId, const QString &name, const QString &operMan) const
 {
-    if (classId == 0)
-        throw SalesError(ProductClassMessages::SiblingOfRoot);
-    const std::optional<ZlSpClass> c = load(classId);
-    if (!c)
-        throw SalesError(ProductClassMessages::NotFound);
-    return addChild(c->ParentID, name, operMan);
+    return StoreSupport::inWriteTransaction(m_db, [&] {
+        if (classId == 0)
+            throw SalesError(ProductClassMessages::SiblingOfRoot);
+        const std::optional<ZlSpClass> c = load(classId);
+        if (!c)
+            throw SalesError(ProductClassMessages::NotFound);
+        return addChild(c->ParentID, name, operMan);
+    });
 }
 
 bool ProductClassStore::rename(int id, const QString &name, const QString &operMan) const
 {
-    if (id == 0)
-        throw SalesError(ProductClassMessages::RenameRoot);
-    const std::optional<ZlSpClass> c = load(id);
-    if (!c)
-        throw SalesError(ProductClassMessages::NotFound);
-    const QString n = name.trimmed();
-    if (n.isEmpty() || n == c->ClsName.trimmed())
-        return false;
-    requireFits(QStringLiteral("ZlSpClass"), QStringLiteral("ClsName"), n, QStringLiteral("分类名称"));
-    m_db.run(QStringLiteral("UPDATE ZlSpClass SET ClsName=:n, OperMan=:oper, LastModDate=:mod WHERE MainID=:id"),
-             {{QStringLiteral("n"), n},
-              {QStringLiteral("oper"), operMan.trimmed()},
-              {QStringLiteral("mod"), now(m_db)},
-              {QStringLiteral("id"), id}});
-    return true;
+    return StoreSupport::inWriteTransaction(m_db, [&] {
+        if (id == 0)
+            throw SalesError(ProductClassMessages::RenameRoot);
+        const std::optional<ZlSpClass> c = load(id);
+        if (!c)
+            throw SalesError(ProductClassMessages::NotFound);
+        const QString n = name.trimmed();
+        if (n.isEmpty() || n == c->ClsName.trimmed())
+            return false;
+        requireFits(QStringLiteral("ZlSpClass"), QStringLiteral("ClsName"), n, QStringLiteral("分类名称"));
+        m_db.run(QStringLiteral("UPDATE ZlSpClass SET ClsName=:n, OperMan=:oper, LastModDate=:mod WHERE MainID=:id"),
+                 {{QStringLiteral("n"), n},
+                  {QStringLiteral("oper"), operMan.trimmed()},
+                  {QStringLiteral("mod"), now(m_db)},
+                  {QStringLiteral("id"), id}});
+        return true;
+    });
 }
 
 void ProductClassStore::remove(int id) const
 {
-    if (id == 0)
-        throw SalesError(ProductClassMessages::DeleteRoot);
-    // Guarded in the statement itself; the checks below only pick the message.
-    const int n = m_db.write(QStringLiteral("DELETE FROM ZlSpClass WHERE MainID=:id "
-                                            "AND NOT EXISTS (SELECT 1 FROM ZlSpClass c WHERE c.ParentID = ZlSpClass.MainID) "
-                                            "AND NOT EXISTS (SELECT 1 FROM ZlSpInfo p WHERE p.SpClass = ZlSpClass.MainID)"),
-                             {{QStringLiteral("id"), id}});
-    if (n > 0)
-        return;
-    const QVariantMap p{{QStringLiteral("id"), id}};
-    if (exists(m_db, QStringLiteral("SELECT 1 FROM ZlSpClass WHERE ParentID=:id"), p))
-        throw SalesError(ProductClassMessages::HasChildren);
-    if (exists(m_db, QStringLiteral("SELECT 1 FROM ZlSpInfo WHERE SpClass=:id"), p))
-        throw SalesError(ProductClassMessages::HasProducts);
-    throw SalesError(ProductClassMessages::NotFound);
+    StoreSupport::inWriteTransaction(m_db, [&] {
+        if (id == 0)
+            throw SalesError(ProductClassMessages::DeleteRoot);
+        // Guarded in the statement itself; the checks below only pick the message.
+        const int n = m_db.write(QStringLiteral("DELETE FROM ZlSpClass WHERE MainID=:id "
+                                                "AND NOT EXISTS (SELECT 1 FROM ZlSpClass c WHERE c.ParentID = ZlSpClass.MainID) "
+                                                "AND NOT EXISTS (SELECT 1 FROM ZlSpInfo p WHERE p.SpClass = ZlSpClass.MainID)"),
+                                 {{QStringLiteral("id"), id}});
+        if (n > 0)
+            return;
+        const QVariantMap p{{QStringLiteral("id"), id}};
+        if (exists(m_db, QStringLiteral("SELECT 1 FROM ZlSpClass WHERE ParentID=:id"), p))
+            throw SalesError(ProductClassMessages::HasChildren);
+        if (exists(m_db, QStringLiteral("SELECT 1 FROM ZlSpInfo WHERE SpClass=:id"), p))
+            throw SalesError(ProductClassMessages::HasProducts);
+        throw SalesError(ProductClassMessages::NotFound);
+    });
 }
 
 QString ProductClassStore::displayText(int id, const QString &name)

@@ -119,37 +119,41 @@ QVariantMap editableParams(const ZlSpInfo &p, const QString &operMan, const QVar
 
 void ProductStore::insert(const ZlSpInfo &product, const QString &operMan) const
 {
-    const ZlSpInfo p = trimmed(product);
-    check(p);
-    if (exists(m_db, QStringLiteral("SELECT 1 FROM ZlSpInfo WHERE SpCode=:c"), {{QStringLiteral("c"), p.SpCode}}))
-        throw SalesError(ProductMessages::DuplicateCode);
-    const QVariant stamp = now(m_db);
-    try {
-        m_db.run(QStringLiteral("INSERT INTO ZlSpInfo (SpCode, SpName, SpSn, SpKg, SpDw, SpClass, SpOutPrice, SpCount, "
-                                "SpState, SpNote, SpPinPai, SpColor, OperMan, InputDate, LastModDate) VALUES "
-                                "(:code, :name, :sn, :kg, :dw, :cls, :price, 0, :state, :note, :pinpai, :color, "
-                                ":oper, :input, :mod)"),
-                 editableParams(p, operMan,
-                                {{QStringLiteral("pinpai"), p.SpPinPai},
-                                 {QStringLiteral("color"), p.SpColor},
-                                 {QStringLiteral("input"), stamp},
-                                 {QStringLiteral("mod"), stamp}}));
-    } catch (const DbError &e) {
-        // Another client stored the same code between the check and the insert.
-        rethrowDuplicate(m_db, e, ProductMessages::DuplicateCode);
-    }
+    StoreSupport::inWriteTransaction(m_db, [&] {
+        const ZlSpInfo p = trimmed(product);
+        check(p);
+        if (exists(m_db, QStringLiteral("SELECT 1 FROM ZlSpInfo WHERE SpCode=:c"), {{QStringLiteral("c"), p.SpCode}}))
+            throw SalesError(ProductMessages::DuplicateCode);
+        const QVariant stamp = now(m_db);
+        try {
+            m_db.run(QStringLiteral("INSERT INTO ZlSpInfo (SpCode, SpName, SpSn, SpKg, SpDw, SpClass, SpOutPrice, SpCount, "
+                                    "SpState, SpNote, SpPinPai, SpColor, OperMan, InputDate, LastModDate) VALUES "
+                                    "(:code, :name, :sn, :kg, :dw, :cls, :price, 0, :state, :note, :pinpai, :color, "
+                                    ":oper, :input, :mod)"),
+                     editableParams(p, operMan,
+                                    {{QStringLiteral("pinpai"), p.SpPinPai},
+                                     {QStringLiteral("color"), p.SpColor},
+                                     {QStringLiteral("input"), stamp},
+                                     {QStringLiteral("mod"), stamp}}));
+        } catch (const DbError &e) {
+            // Another client stored the same code between the check and the insert.
+            rethrowDuplicate(m_db, e, ProductMessages::DuplicateCode);
+        }
+    });
 }
 
 void ProductStore::update(const ZlSpInfo &product, const QString &operMan) const
 {
-    const ZlSpInfo p = trimmed(product);
-    check(p);
-    const int n = m_db.write(QStringLiteral("UPDATE ZlSpInfo SET SpName=:name, SpSn=:sn, SpKg=:kg, SpDw=:dw, "
-                                            "SpClass=:cls, SpOutPrice=:price, SpState=:state, SpNote=:note, "
-                                            "OperMan=:oper, LastModDate=:mod WHERE SpCode=:code"),
-                             editableParams(p, operMan, {{QStringLiteral("mod"), now(m_db)}}));
-    if (n == 0)
-        throw SalesError(ProductMessages::NotFound);
+    StoreSupport::inWriteTransaction(m_db, [&] {
+        const ZlSpInfo p = trimmed(product);
+        check(p);
+        const int n = m_db.write(QStringLiteral("UPDATE ZlSpInfo SET SpName=:name, SpSn=:sn, SpKg=:kg, SpDw=:dw, "
+                                                "SpClass=:cls, SpOutPrice=:price, SpState=:state, SpNote=:note, "
+                                                "OperMan=:oper, LastModDate=:mod WHERE SpCode=:code"),
+                                 editableParams(p, operMan, {{QStringLiteral("mod"), now(m_db)}}));
+        if (n == 0)
+            throw SalesError(ProductMessages::NotFound);
+    });
 }
 
 bool ProductStore::isInUse(const QString &code) const
@@ -159,9 +163,9 @@ bool ProductStore::isInUse(const QString &code) const
 
 void ProductStore::remove(const QString &code) const
 {
-    Transaction tx(m_db);
-    removeLocked(code);
-    tx.commit();
+    StoreSupport::inWriteTransaction(m_db, [&] {
+        removeLocked(code);
+    });
 }
 
 void ProductStore::removeLocked(const QString &code) const
@@ -183,31 +187,33 @@ void ProductStore::removeLocked(const QString &code) const
 
 RemoveOutcome ProductStore::removeOrRetire(const QString &code, const QString &operMan) const
 {
-    Transaction tx(m_db);
-    RemoveOutcome outcome = RemoveOutcome::Deleted;
-    try {
-        removeLocked(code);
-    } catch (const SalesError &e) {
-        if (e.message() != ProductMessages::InUse)
-            throw;
-        setState(code, MasterState::Disabled, operMan);
-        outcome = RemoveOutcome::Retired;
-    }
-    tx.commit();
-    return outcome;
+    return StoreSupport::inWriteTransaction(m_db, [&] {
+        RemoveOutcome outcome = RemoveOutcome::Deleted;
+        try {
+            removeLocked(code);
+        } catch (const SalesError &e) {
+            if (e.message() != ProductMessages::InUse)
+                throw;
+            setState(code, MasterState::Disabled, operMan);
+            outcome = RemoveOutcome::Retired;
+        }
+        return outcome;
+    });
 }
 
 void ProductStore::setState(const QString &code, const QString &state, const QString &operMan) const
 {
-    requireState(state.trimmed());
-    const int n = m_db.write(QStringLiteral("UPDATE ZlSpInfo SET SpState=:s, OperMan=:oper, LastModDate=:mod "
-                                            "WHERE SpCode=:c"),
-                             {{QStringLiteral("s"), state.trimmed()},
-                              {QStringLiteral("oper"), operMan.trimmed()},
-                              {QStringLiteral("mod"), now(m_db)},
-                              {QStringLiteral("c"), code.trimmed()}});
-    if (n == 0)
-        throw SalesError(ProductMessages::NotFound);
+    StoreSupport::inWriteTransaction(m_db, [&] {
+        requireState(state.trimmed());
+        const int n = m_db.write(QStringLiteral("UPDATE ZlSpInfo SET SpState=:s, OperMan=:oper, LastModDate=:mod "
+                                                "WHERE SpCode=:c"),
+                                 {{QStringLiteral("s"), state.trimmed()},
+                                  {QStringLiteral("oper"), operMan.trimmed()},
+                                  {QStringLiteral("mod"), now(m_db)},
+                                  {QStringLiteral("c"), code.trimmed()}});
+        if (n == 0)
+            throw SalesError(ProductMessages::NotFound);
+    });
 }
 
 const QStringList &ProductStore::bulkColumns()

@@ -2,6 +2,8 @@
 
 #include "app/inifile.h"
 #include "app/messagebox.h"
+#include "app/error.h"
+#include "data/datamodule.h"
 
 #include <QFont>
 #include <QFormLayout>
@@ -22,7 +24,7 @@ const QString kDefaultUser = QStringLiteral("postgres");
 }
 
 TfrmNetConfig::TfrmNetConfig(const QString &appPath, QWidget *parent)
-    : TfrmBase(parent), m_settingsPath(appPath + QStringLiteral("SysSet.ini"))
+    : TfrmBase(parent), m_appPath(appPath), m_settingsPath(appPath + QStringLiteral("SysSet.ini"))
 {
     setObjectName(QStringLiteral("frmNetConfig"));
     setWindowTitle(QStringLiteral("服务器配置程序"));
@@ -115,7 +117,11 @@ void TfrmNetConfig::loadSettings()
     m_edtIP->setText(ini.readString(kServercfg, QStringLiteral("ServerIP"), kLocalHost));
     m_edtPort->setText(ini.readString(kServercfg, QStringLiteral("ServerPort"), kDefaultPort));
     m_edtName->setText(ini.readString(kServercfg, QStringLiteral("LoginNetName"), kDefaultUser));
-    m_edtPwd->setText(ini.readString(kServercfg, QStringLiteral("PWD")));
+    try {
+        m_edtPwd->setText(Tdm::storedServerPassword(m_appPath, ini.readString(kServercfg, QStringLiteral("PWD"))));
+    } catch (const SalesError &) {
+        m_edtPwd->clear(); // the key is gone: the password has to be typed again
+    }
 }
 
 void TfrmNetConfig::save()
@@ -153,11 +159,18 @@ void TfrmNetConfig::save()
         ShowErrorBox(ini.errorString() + QStringLiteral("\n服务器配置信息没有保存。"));
         return;
     }
+    QString storedPassword;
+    try {
+        storedPassword = Tdm::serverPasswordToStore(m_appPath, m_edtPwd->text());
+    } catch (const SalesError &e) {
+        ShowErrorBox(e.message() + QStringLiteral("\n服务器配置信息没有保存。"));
+        return;
+    }
     ini.writeInteger(kServercfg, QStringLiteral("LinkFlag"), m_btnLocal->isChecked() ? 1 : 2);
     ini.writeString(kServercfg, QStringLiteral("ServerIP"), ip);
     ini.writeString(kServercfg, QStringLiteral("ServerPort"), port);
     ini.writeString(kServercfg, QStringLiteral("LoginNetName"), user);
-    ini.writeString(kServercfg, QStringLiteral("PWD"), m_edtPwd->text().trimmed());
+    ini.writeString(kServercfg, QStringLiteral("PWD"), storedPassword);
     if (!ini.save()) {
         ShowErrorBox(ini.errorString() + QStringLiteral("\n服务器配置信息没有保存。"));
         return;

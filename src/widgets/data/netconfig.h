@@ -26,6 +26,7 @@ private:
     void loadSettings();
     void save();
 
+    QString m_appPath;
     QString m_settingsPath;
     QRadioButton *m_btnLocal;
     QRadioButton *m_btnNet;

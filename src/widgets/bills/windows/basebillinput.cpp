@@ -291,9 +291,12 @@ void TfrmBaseBillInput::btnSaveClick()
     }
     if (!CheckInput())
         return;
+    m_connectionLossShown = false;
     const bool saved = FOpt == otAdd ? SaveNewBill() : SaveEditBill();
     if (!saved) {
-        ShowErrorBox(BillWindowMessages::SaveFailed);
+        // A lost server connection has had its one message; the input stays for the next try.
+        if (!m_connectionLossShown)
+            ShowErrorBox(BillWindowMessages::SaveFailed);
         return;
     }
     setButtonEnabled(btnSave, false);
@@ -312,8 +315,10 @@ void TfrmBaseBillInput::btnShClick()
         ShowWarnBox(BillWindowMessages::NotSavedYet);
         return;
     }
+    m_connectionLossShown = false;
     if (!AuditBill()) {
-        ShowErrorBox(BillWindowMessages::ApproveFailed);
+        if (!m_connectionLossShown)
+            ShowErrorBox(BillWindowMessages::ApproveFailed);
         return;
     }
     if (FOpt == otAdd)
@@ -555,6 +560,7 @@ bool TfrmBaseBillInput::runWrite(const std::function<void()> &write)
         return true;
     } catch (const DbError &e) {
         ShowWarnBox(BillWindowMessages::WriteFailed + e.message());
+        m_connectionLossShown = e.connectionLost();
     } catch (const SalesError &e) {
         ShowWarnBox(e.message());
     }

@@ -224,6 +224,8 @@ protected:
     bool FifSave = false;
     /** The bill the window shows as stored; empty while a new bill is unsaved. */
     QString m_storedCode;
+    /** The last write failed because the server went away, and said so. */
+    bool m_connectionLossShown = false;
 
 private:
     void btnAddClick();
