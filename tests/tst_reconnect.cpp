@@ -1,9 +1,15 @@
 #include "bills/salesbillstore.h"
+#include "masterdata/customerstore.h"
+#include "masterdata/employeestore.h"
+#include "masterdata/lookupstore.h"
+#include "masterdata/productclassstore.h"
+#include "masterdata/productstore.h"
 #include "data/accountsetfactory.h"
 #include "data/database.h"
 #include "privateserver.h"
 #include "testdb.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <QSqlError>
@@ -45,6 +51,8 @@ private slots:
     void transactionRetries();
     void serverRestartBetweenTwoSaves();
     void connectionDroppedInsideATransaction();
+    void masterDataWritesAfterRestart_data();
+    void masterDataWritesAfterRestart();
 
 private:
     std::unique_ptr<PrivateServer> m_server;
@@ -172,6 +180,68 @@ void TstReconnect::connectionDroppedInsideATransaction()
     QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM SXCH WHERE BillCode = :c"), {{QStringLiteral("c"), code}})
                  .toInt(),
              1);
+}
+
+void TstReconnect::masterDataWritesAfterRestart_data()
+{
+    // Each write is the first statement after the restart, so it meets the dead connection itself.
+    QTest::addColumn<QString>("write");
+    QTest::newRow("customer edited") << "customer";
+    QTest::newRow("employee retired") << "employee";
+    QTest::newRow("product state") << "product";
+    QTest::newRow("class renamed") << "class";
+    QTest::newRow("lookup name removed") << "lookup";
+}
+
+void TstReconnect::masterDataWritesAfterRestart()
+{
+    if (!m_server)
+        QSKIP("no private PostgreSQL server");
+    QFETCH(QString, write);
+    const QString oper = QStringLiteral("tester");
+    const auto db = Database::openPostgres(m_server->params(), m_account);
+    const QString tag = QString::number(QDateTime::currentMSecsSinceEpoch() % 100000000);
+    std::function<void()> run;
+    std::function<bool()> done;
+    if (write == QLatin1String("customer")) {
+        ZlCustom c;
+        c.CusCode = QStringLiteral("C") + tag;
+        c.CusName = QStringLiteral("华联超市");
+        CustomerStore(*db).insert(c, oper);
+        c.CusName = QStringLiteral("华联超市二店");
+        run = [&, c] { CustomerStore(*db).update(c, oper); };
+        done = [&, c] { return CustomerStore(*db).load(c.CusCode)->CusName == QStringLiteral("华联超市二店"); };
+    } else if (write == QLatin1String("employee")) {
+        ZlEmployee e;
+        e.EmpCode = QStringLiteral("E") + tag;
+        e.EmpName = QStringLiteral("王五") + tag;
+        e.EmpInDate = QDate(2024, 1, 1);
+        EmployeeStore(*db).insert(e, oper);
+        run = [&, e] { QCOMPARE(EmployeeStore(*db).removeOrRetire(e.EmpCode, oper), RemoveOutcome::Deleted); };
+        done = [&, e] { return !EmployeeStore(*db).load(e.EmpCode).has_value(); };
+    } else if (write == QLatin1String("product")) {
+        ZlSpInfo p;
+        p.SpCode = QStringLiteral("P") + tag;
+        p.SpName = QStringLiteral("大米");
+        p.SpClass = ProductClassStore(*db).addChild(0, QStringLiteral("粮油") + tag, oper);
+        ProductStore(*db).insert(p, oper);
+        run = [&, p] { ProductStore(*db).setState(p.SpCode, MasterState::Disabled, oper); };
+        done = [&, p] { return ProductStore(*db).load(p.SpCode)->SpState == MasterState::Disabled; };
+    } else if (write == QLatin1String("class")) {
+        const int id = ProductClassStore(*db).addChild(0, QStringLiteral("日用") + tag, oper);
+        run = [&, id] { QVERIFY(ProductClassStore(*db).rename(id, QStringLiteral("日化") + tag, oper)); };
+        done = [&, id] { return ProductClassStore(*db).load(id)->ClsName == QStringLiteral("日化") + tag; };
+    } else {
+        const LookupStore units(*db, LookupKind::DW);
+        QVERIFY(units.add(QStringLiteral("箱") + tag));
+        run = [&] { QVERIFY(LookupStore(*db, LookupKind::DW).remove(QStringLiteral("箱") + tag)); };
+        done = [&] { return !LookupStore(*db, LookupKind::DW).contains(QStringLiteral("箱") + tag); };
+    }
+    QVERIFY(m_server->restart());
+    run();
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY(done());
+    QVERIFY(!db->inTransaction());
 }
 
 QTEST_GUILESS_MAIN(TstReconnect)
