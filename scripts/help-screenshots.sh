@@ -2,7 +2,9 @@
 # Renews the screenshots of the help pages: builds the help test, runs it with
 # SALESLEDGER_HELP_SCREENSHOTS so it opens every window on a demo book at
 # 1024x768 offscreen (Chinese fonts as start-up sets them) and saves
-# resources/defaults/Help/images/<form name>.png, then lists every file of
+# resources/defaults/Help/images/<form name>.png with what each shows in words
+# in tests/help-shots.txt (the test screenshotsAreCurrent compares the windows
+# with it), then lists every file of
 # resources/defaults/Help in resources/defaults.qrc so the program carries it.
 # Needs a configured build folder (scripts/build.sh, or BUILD_DIR=...).
 set -euo pipefail
@@ -18,7 +20,7 @@ chmod 0700 "$runtime"
 trap 'rm -rf "$runtime"' EXIT
 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" SALESLEDGER_TEST_ENGINE=sqlite \
 SALESLEDGER_BIN_DIR="$build/bin" SALESLEDGER_TEST_BIN_DIR="$build/tests" \
-SALESLEDGER_HELP_SCREENSHOTS="$images" \
+SALESLEDGER_HELP_SCREENSHOTS="$images" SALESLEDGER_HELP_MANIFEST="$root/tests/help-shots.txt" \
   "$build/tests/tst_help" screenshots
 
 # Smaller files where an optimiser is installed; the pictures stay the same.

@@ -61,7 +61,11 @@
 #include "testsession.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QDirIterator>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -150,11 +154,104 @@ QStringList references(const QString &html)
 /** The next window, or what opens a page in the main window, and the widget the user presses F1 in. */
 using Setup = std::function<QWidget *(TfrmMain &main, std::vector<std::unique_ptr<QWidget>> &keep)>;
 
+/**
+ * What a screenshot shows of a window, in words: its class and size, and each
+ * visible control with its name and caption (captions holding digits, which
+ * come from the data or today's date, as "#"). A screenshot is current while
+ * its window still gives the same text.
+ */
+QString fingerprint(QWidget *w)
+{
+    const auto caption = [](QString text) {
+        text.remove(u'&');
+        static const QRegularExpression digit(QStringLiteral("\\d"));
+        return text.contains(digit) ? QStringLiteral("#") : text.simplified();
+    };
+    QStringList lines{QStringLiteral("%1 %2x%3 %4")
+                          .arg(QString::fromLatin1(w->metaObject()->className()))
+                          .arg(w->width())
+                          .arg(w->height())
+                          .arg(caption(w->windowTitle()))};
+    for (QWidget *c : w->findChildren<QWidget *>()) {
+        if (!c->isVisibleTo(w) || c->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        QString text;
+        if (auto *b = qobject_cast<QAbstractButton *>(c))
+            text = b->text();
+        else if (auto *g = qobject_cast<QGroupBox *>(c))
+            text = g->title();
+        else if (auto *l = qobject_cast<QLabel *>(c))
+            text = l->text();
+        else if (c->objectName().isEmpty())
+            continue;
+        QString line = QStringLiteral("  %1 %2 %3")
+                           .arg(QString::fromLatin1(c->metaObject()->className()), c->objectName(), caption(text));
+        if (auto *v = qobject_cast<QTableView *>(c); v && v->model()) {
+            QStringList titles;
+            const QHeaderView *h = v->horizontalHeader();
+            for (int i = 0; i < h->count(); ++i) {
+                const int section = h->logicalIndex(i);
+                if (!h->isSectionHidden(section))
+                    titles << caption(v->model()->headerData(section, Qt::Horizontal).toString());
+            }
+            line += QStringLiteral(" [") + titles.join(u'|') + u']';
+        }
+        lines << line.trimmed().prepend(QStringLiteral("  "));
+    }
+    return lines.join(u'\n');
+}
+
+/** The fingerprints of the screenshots taken in this run, by form name. */
+QMap<QString, QString> &fingerprints()
+{
+    static QMap<QString, QString> prints;
+    return prints;
+}
+
 bool savePng(QWidget *w, const QString &file)
 {
+    fingerprints().insert(QFileInfo(file).completeBaseName(), fingerprint(w));
     QImageWriter writer(file, "png");
     writer.setQuality(0); // the smallest file
     return writer.write(w->grab().toImage());
+}
+
+/** Where scripts/help-screenshots.sh keeps the fingerprints of the committed screenshots. */
+const QString ShotsManifest = SourceDir + QStringLiteral("tests/help-shots.txt");
+
+QString manifestText(const QMap<QString, QString> &prints)
+{
+    QString text = QStringLiteral("# What each help screenshot shows, written by scripts/help-screenshots.sh.\n");
+    for (auto it = prints.cbegin(); it != prints.cend(); ++it)
+        text += QStringLiteral("[%1]\n%2\n").arg(it.key(), it.value());
+    return text;
+}
+
+QMap<QString, QString> readManifest(const QString &path)
+{
+    QFile f(path);
+    QMap<QString, QString> prints;
+    if (!f.open(QIODevice::ReadOnly))
+        return prints;
+    QString form;
+    QStringList lines;
+    const auto flush = [&] {
+        if (!form.isEmpty())
+            prints.insert(form, lines.join(u'\n'));
+        lines.clear();
+    };
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n')) {
+        if (line.startsWith(u'#') || line.isEmpty())
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            flush();
+            form = line.mid(1, line.size() - 2);
+        } else {
+            lines << line;
+        }
+    }
+    flush();
+    return prints;
 }
 
 }
@@ -185,9 +282,14 @@ private Q_SLOTS:
     void missingIndexIsReported();
 
     void screenshots();
+    void screenshotsAreCurrent();
 
 private:
     std::unique_ptr<TfrmMain> makeMain();
+    /** Opens every window on a demo book and saves <form>.png into `folder`. */
+    void shootEveryWindow(const QString &folder);
+    void fillDemoBook(const Database &db);
+    void shootWindows(const QString &folder);
 
     std::unique_ptr<TestSession> m_session;
     AppContext m_savedCtx;
@@ -532,10 +634,65 @@ void TstHelp::screenshots()
     if (out.isEmpty())
         QSKIP("SALESLEDGER_HELP_SCREENSHOTS is not set: the help pages' screenshots are made by scripts/help-screenshots.sh");
     QVERIFY(QDir().mkpath(out));
-    const QString folder = QDir(out).absolutePath() + u'/';
+    fingerprints().clear();
+    shootEveryWindow(QDir(out).absolutePath() + u'/');
+    if (QTest::currentTestFailed())
+        return;
+    const QString manifest = qEnvironmentVariable("SALESLEDGER_HELP_MANIFEST");
+    if (!manifest.isEmpty()) {
+        QFile f(manifest);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(f.write(manifestText(fingerprints()).toUtf8()) > 0);
+    }
+}
 
-    // A demo book: master data and two months of bills.
+void TstHelp::screenshotsAreCurrent()
+{
+    if (engineUnderTest() != Engine::SQLite)
+        QSKIP("the screenshots are of the stand-alone edition");
+    const QMap<QString, QString> committed = readManifest(ShotsManifest);
+    QVERIFY2(!committed.isEmpty(), qPrintable(ShotsManifest + QStringLiteral(" is missing: run scripts/help-screenshots.sh")));
+    QTemporaryDir dir;
+    fingerprints().clear();
+    shootEveryWindow(dir.path() + u'/');
+    if (QTest::currentTestFailed())
+        return;
+    QStringList stale;
+    for (auto it = fingerprints().cbegin(); it != fingerprints().cend(); ++it) {
+        const QString &form = it.key();
+        const QImage shot(HelpSource + QStringLiteral("images/") + form + QStringLiteral(".png"));
+        const QImage now(dir.filePath(form + QStringLiteral(".png")));
+        if (committed.value(form) != it.value()) {
+            stale << form;
+            qWarning("%s: the window now shows\n%s\nthe screenshot was taken of\n%s", qPrintable(form),
+                     qPrintable(it.value()), qPrintable(committed.value(form)));
+        } else if (shot.size() != now.size()) {
+            stale << form;
+            qWarning("%s: the screenshot is %dx%d, the window %dx%d", qPrintable(form), shot.width(), shot.height(),
+                     now.width(), now.height());
+        }
+    }
+    for (const QString &form : committed.keys())
+        if (!fingerprints().contains(form))
+            stale << form;
+    QVERIFY2(stale.isEmpty(), qPrintable(QStringLiteral("screenshots out of date (run scripts/help-screenshots.sh): ")
+                                         + stale.join(QStringLiteral(", "))));
+}
+
+void TstHelp::shootEveryWindow(const QString &folder)
+{
+    // A demo book: master data and two months of bills, made once for every case that shoots.
     const Database &db = Session::db();
+    static bool filled = false;
+    if (!filled) {
+        filled = true;
+        fillDemoBook(db);
+    }
+    shootWindows(folder);
+}
+
+void TstHelp::fillDemoBook(const Database &db)
+{
     DemoOptions master;
     master.products = 120;
     master.customers = 40;
@@ -546,6 +703,11 @@ void TstHelp::screenshots()
     bills.days = 60;
     bills.patterns = NumberPatterns::of(Session::ctx());
     DemoData::fillBills(db, bills);
+}
+
+void TstHelp::shootWindows(const QString &folder)
+{
+    const Database &db = Session::db();
     Session::ctx().CompanyName = QStringLiteral("示例商贸有限公司");
 
     const QString shipment = PrintData::latestBillCode(db, btSXCH);
