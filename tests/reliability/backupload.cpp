@@ -31,11 +31,9 @@ int run(const ReliabilityEnv &env)
     const int backups = env.shortRun ? 3 : 20;
     QTemporaryDir dir;
     const QString home = dir.filePath(QStringLiteral("shop"));
-    QString out;
-    if (runCli(env, {QStringLiteral("--home"), home, QStringLiteral("init")}, &out) != 0) {
-        std::fprintf(stderr, "backup-under-load: init failed: %s\n", qPrintable(out));
+    if (!initHome(env, home, "backup-under-load"))
         return 1;
-    }
+    QString out;
     const QString book = QDir(home).filePath(QStringLiteral("data/默认账套.db"));
     QRandomGenerator rnd(env.seed);
     QProcess writer;

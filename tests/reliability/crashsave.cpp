@@ -70,11 +70,9 @@ int run(const ReliabilityEnv &env)
     const int kills = env.shortRun ? 8 : 100;
     QTemporaryDir dir;
     const QString home = dir.filePath(QStringLiteral("shop"));
-    QString out;
-    if (runCli(env, {QStringLiteral("--home"), home, QStringLiteral("init")}, &out) != 0) {
-        std::fprintf(stderr, "crash-save: init failed: %s\n", qPrintable(out));
+    if (!initHome(env, home, "crash-save"))
         return 1;
-    }
+    QString out;
     const QString book = QDir(home).filePath(QStringLiteral("data/默认账套.db"));
     QRandomGenerator rnd(env.seed);
     qint64 integrityErrors = 0, checkErrors = 0, partialBills = 0, cliErrors = 0, killed = 0;

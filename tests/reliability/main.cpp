@@ -67,6 +67,15 @@ int runCli(const ReliabilityEnv &env, const QStringList &args, QString *out)
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+bool initHome(const ReliabilityEnv &env, const QString &home, const char *caseName)
+{
+    QString out;
+    if (runCli(env, {QStringLiteral("--home"), home, QStringLiteral("init")}, &out) == 0)
+        return true;
+    std::fprintf(stderr, "%s: init failed: %s\n", caseName, qPrintable(out));
+    return false;
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);

@@ -105,11 +105,9 @@ int run(const ReliabilityEnv &env)
 {
     QTemporaryDir dir;
     const QString home = dir.filePath(QStringLiteral("shop"));
-    QString out;
-    if (runCli(env, {QStringLiteral("--home"), home, QStringLiteral("init")}, &out) != 0) {
-        std::fprintf(stderr, "no-plaintext: init failed: %s\n", qPrintable(out));
+    if (!initHome(env, home, "no-plaintext"))
         return 1;
-    }
+    QString out;
     Typed typed;
     // A backup of the account set counts as a file the shop keeps.
     typeOperatorSecrets(env, home, {}, QString(), dir.filePath(QStringLiteral("copy.db")), typed);

@@ -16,6 +16,9 @@ struct ReliabilityEnv
 /** Prints "RESULT <name> key=value ..." and returns whether every counted fault is zero. */
 bool reportResult(const QString &name, const QList<QPair<QString, qint64>> &counts, const QStringList &faultKeys);
 
+/** A new home made by `salesledger-cli init`; false (and why, on stderr under the case's name) when it failed. */
+bool initHome(const ReliabilityEnv &env, const QString &home, const char *caseName);
+
 /** Runs salesledger-cli with `args`; returns its exit code, stdout in `out`. */
 int runCli(const ReliabilityEnv &env, const QStringList &args, QString *out = nullptr);
 
