@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <functional>
 
 namespace Cli {
 
@@ -56,6 +57,43 @@ QString seconds(const QElapsedTimer &t)
     return QString::number(t.elapsed() / 1000.0, 'f', 1);
 }
 
+/** What every maintenance command shares: the account set opened, the run timed, a failure reported. */
+struct Run
+{
+    AppContext &ctx;
+    Tdm &dm;
+    const Options &o;
+};
+
+/**
+ * Parses the command line, opens the account set, runs `body` and prints the
+ * seconds it took; a SalesError is reported after `failPrefix` (exit 1).
+ */
+int runMaintenance(const QString &appPath, const QStringList &args, Io io, bool takesFile, bool takesTo,
+                   const QString &failPrefix, const std::function<int(const Run &)> &body)
+{
+    Options o;
+    if (const QString problem = parse(args, o, takesFile, takesTo); !problem.isEmpty()) {
+        fail(io, problem);
+        return 2;
+    }
+    AppContext ctx;
+    ctx.AppPath = appPath;
+    Tdm dm(ctx);
+    if (!openDataModule(ctx, dm, o.account, io, HomeMode::Prepare))
+        return ExitDatabase;
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        if (const int status = body(Run{ctx, dm, o}); status != 0)
+            return status;
+        io.out << "seconds: " << seconds(timer) << Qt::endl;
+    } catch (const SalesError &e) {
+        return fail(io, failPrefix + e.message());
+    }
+    return 0;
+}
+
 }
 
 QString maintenanceUsage()
@@ -75,24 +113,14 @@ QString maintenanceUsage()
 
 int backup(const QString &appPath, const QStringList &args, Io io)
 {
-    Options o;
-    if (const QString problem = parse(args, o, false, true); !problem.isEmpty()) {
-        fail(io, problem);
-        return 2;
-    }
-    AppContext ctx;
-    ctx.AppPath = appPath;
-    Tdm dm(ctx);
-    if (!openDataModule(ctx, dm, o.account, io, HomeMode::Prepare))
-        return ExitDatabase;
-    QElapsedTimer timer;
-    timer.start();
-    const QDateTime now = QDateTime::currentDateTime();
-    try {
+    return runMaintenance(appPath, args, io, false, true, QStringLiteral("备份失败："), [&](const Run &run) {
+        const AppContext &ctx = run.ctx;
+        const Options &o = run.o;
+        const QDateTime now = QDateTime::currentDateTime();
         QString file;
         if (ctx.isNetwork()) {
-            const int major = PgBackups::serverMajor(dm.ADOCon());
-            const ServerParams server = dm.serverParams();
+            const int major = PgBackups::serverMajor(run.dm.ADOCon());
+            const ServerParams server = run.dm.serverParams();
             if (!o.to.isEmpty()) {
                 file = PgBackups::dumpTo(server, ctx.AccountSet.trimmed(), major, o.to);
             } else {
@@ -114,36 +142,23 @@ int backup(const QString &appPath, const QStringList &args, Io io)
                 for (int n = 2; QFileInfo::exists(target); ++n)
                     target = stem + u'-' + QString::number(n) + QStringLiteral(".db");
             }
-            file = Maintenance::backupSqlite(dm.accountSetFile(), target);
+            file = Maintenance::backupSqlite(run.dm.accountSetFile(), target);
         }
         io.out << "account set: " << ctx.AccountSet << '\n'
                << "backup: " << QFileInfo(file).absoluteFilePath() << '\n'
-               << "bytes: " << QFileInfo(file).size() << '\n'
-               << "seconds: " << seconds(timer) << Qt::endl;
-    } catch (const SalesError &e) {
-        return fail(io, QStringLiteral("备份失败：") + e.message());
-    }
-    return 0;
+               << "bytes: " << QFileInfo(file).size() << '\n';
+        return 0;
+    });
 }
 
 int restore(const QString &appPath, const QStringList &args, Io io)
 {
-    Options o;
-    if (const QString problem = parse(args, o, true, false); !problem.isEmpty()) {
-        fail(io, problem);
-        return 2;
-    }
-    AppContext ctx;
-    ctx.AppPath = appPath;
-    Tdm dm(ctx);
-    if (!openDataModule(ctx, dm, o.account, io, HomeMode::Prepare))
-        return ExitDatabase;
-    const QString source = QFileInfo(o.file).absoluteFilePath();
-    QElapsedTimer timer;
-    timer.start();
-    try {
+    return runMaintenance(appPath, args, io, true, false, QStringLiteral("恢复失败："), [&](const Run &run) {
+        const AppContext &ctx = run.ctx;
+        Tdm &dm = run.dm;
+        const QString source = QFileInfo(run.o.file).absoluteFilePath();
         if (ctx.isNetwork()) {
-            if (!o.force)
+            if (!run.o.force)
                 return fail(io, QStringLiteral("服务器上的恢复会替换账套数据库“%1”，确认请加 --force。").arg(ctx.AccountSet));
             const int major = PgBackups::serverMajor(dm.ADOCon());
             const auto r = PgBackups::restore(dm.serverParams(), QStringLiteral("postgres"), ctx.AccountSet.trimmed(),
@@ -157,41 +172,24 @@ int restore(const QString &appPath, const QStringList &args, Io io)
                    << "restored from: " << source << '\n'
                    << "previous account set kept as: " << r.safetyCopy << '\n';
         }
-        io.out << "seconds: " << seconds(timer) << Qt::endl;
-    } catch (const SalesError &e) {
-        return fail(io, QStringLiteral("恢复失败：") + e.message());
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int compact(const QString &appPath, const QStringList &args, Io io)
 {
-    Options o;
-    if (const QString problem = parse(args, o, false, false); !problem.isEmpty()) {
-        fail(io, problem);
-        return 2;
-    }
-    AppContext ctx;
-    ctx.AppPath = appPath;
-    Tdm dm(ctx);
-    if (!openDataModule(ctx, dm, o.account, io, HomeMode::Prepare))
-        return ExitDatabase;
-    QElapsedTimer timer;
-    timer.start();
-    try {
-        io.out << "account set: " << ctx.AccountSet << '\n';
-        if (ctx.isNetwork()) {
+    return runMaintenance(appPath, args, io, false, false, QStringLiteral("压缩整理失败："), [&](const Run &run) {
+        Tdm &dm = run.dm;
+        io.out << "account set: " << run.ctx.AccountSet << '\n';
+        if (run.ctx.isNetwork()) {
             PgBackups::compact(dm.ADOCon());
             io.out << "VACUUM (FULL, ANALYZE): done\n";
         } else {
             const auto r = Maintenance::compactSqlite(dm.accountSetFile(), [&dm] { dm.closeConnections(); });
             io.out << "bytes before: " << r.bytesBefore << '\n' << "bytes after: " << r.bytesAfter << '\n';
         }
-        io.out << "seconds: " << seconds(timer) << Qt::endl;
-    } catch (const SalesError &e) {
-        return fail(io, QStringLiteral("压缩整理失败：") + e.message());
-    }
-    return 0;
+        return 0;
+    });
 }
 
 }
