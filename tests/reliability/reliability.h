@@ -32,3 +32,8 @@ int child(const QStringList &args);
 namespace NoPlaintext {
 int run(const ReliabilityEnv &env);
 }
+
+namespace FuzzInputs {
+int run(const ReliabilityEnv &env);
+int child(const QStringList &args);
+}
