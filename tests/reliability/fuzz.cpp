@@ -109,13 +109,13 @@ private:
             return -1;
         }
         int current = -1;
+        int lastDone = -1;
         bool finished = false;
         bool hung = false;
         QByteArray pending;
         QElapsedTimer quiet;
         quiet.start();
-        for (;;) {
-            p.waitForReadyRead(500);
+        auto takeLines = [&] {
             pending += p.readAllStandardOutput();
             qsizetype nl;
             while ((nl = pending.indexOf('\n')) >= 0) {
@@ -126,14 +126,22 @@ private:
                 if (words.value(0) == u"start") {
                     current = words.value(1).toInt();
                 } else if (words.value(0) == u"done" && words.size() >= 3) {
-                    record(folder, inputs, words[1].toInt(), words[2], line.section(u' ', 3));
+                    lastDone = words[1].toInt();
+                    record(folder, inputs, lastDone, words[2], line.section(u' ', 3));
                     current = -1;
                 } else if (words.value(0) == u"finished") {
                     finished = true;
                 }
             }
-            if (p.state() == QProcess::NotRunning)
+        };
+        for (;;) {
+            p.waitForReadyRead(500);
+            takeLines();
+            if (p.state() == QProcess::NotRunning) {
+                p.waitForFinished();
+                takeLines(); // what it wrote just before it ended
                 break;
+            }
             if (quiet.elapsed() > InputTimeoutMs) {
                 hung = true;
                 p.kill();
@@ -146,11 +154,13 @@ private:
         if (clean)
             return -1;
         if (current < 0) {
-            // Died between inputs (at start or at exit): nothing to blame, the batch ends here.
-            ++total.crashes;
-            keep(folder, {}, QStringLiteral("worker"), log);
-            std::fprintf(stderr, "fuzz-inputs: a worker died outside any input\n%s\n", log.constData());
-            return -1;
+            // Died or stuck between inputs (at start or at exit): no input to blame. The batch goes
+            // on after the last input reported, unless this worker reported none.
+            ++(hung ? total.hangs : total.crashes);
+            keep(folder, {}, hung ? QStringLiteral("worker-hang") : QStringLiteral("worker-crash"), log);
+            std::fprintf(stderr, "fuzz-inputs: a worker %s outside any input\n%s\n", hung ? "hung" : "died",
+                         log.constData());
+            return lastDone >= from ? lastDone : -1;
         }
         const Input &input = inputs[current];
         Counts &c = byReader[input.reader];
