@@ -32,6 +32,7 @@
 #include "masterdata/productclassstore.h"
 #include "reports/reporttemplates.h"
 #include "reports/templateformat.h"
+#include "security/attemptguard.h"
 #include "settings/mailsettings.h"
 #include "settings/syssetstore.h"
 
@@ -268,6 +269,37 @@ Verdict readSettings(const QString &file, Scratch &scratch)
     return accepted();
 }
 
+/** The counts of wrong answers kept for the login's recovery, Security/attempts.ini. */
+Verdict readAttempts(const QString &file, Scratch &scratch)
+{
+    const QString home = scratch.freshHome();
+    const QString set = QStringLiteral("默认账套");
+    const QDateTime now(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+    AttemptGuard guard(home, set, [now] { return now; });
+    if (!writeBytes(guard.filePath(), fileBytes(file)))
+        return inconsistent(QStringLiteral("could not place the input"));
+    IniFile ini(guard.filePath());
+    if (!ini.load())
+        return refused(ini.errorString());
+    try {
+        for (const QString &code : ini.keys(set).mid(0, 50)) {
+            const int count = guard.failures(code);
+            const qint64 wait = guard.secondsToWait(code);
+            if (count < 0 || count > AttemptGuard::MaxCount || wait < 0 || wait > AttemptGuard::MaxDelaySeconds)
+                return inconsistent(QStringLiteral("%1: %2 wrong answers, %3 s to wait").arg(code).arg(count).arg(wait));
+            guard.failed(code);
+            if (guard.failures(code) < std::min(count + 1, AttemptGuard::MaxCount))
+                return inconsistent(QStringLiteral("%1: a wrong answer lowered the count from %2").arg(code).arg(count));
+            guard.succeeded(code);
+            if (guard.failures(code) != 0)
+                return inconsistent(QStringLiteral("%1: a right answer left a count").arg(code));
+        }
+    } catch (const SalesError &e) {
+        return refused(e.message());
+    }
+    return accepted();
+}
+
 Verdict readGridLayout(const QString &file, Scratch &scratch)
 {
     const QString home = scratch.freshHome();
@@ -363,6 +395,7 @@ const QList<Reader> &readers()
         {QStringLiteral("import"), {QStringLiteral("import")}, readImport},
         {QStringLiteral("template"), {QStringLiteral("template")}, readTemplate},
         {QStringLiteral("sysset"), {QStringLiteral("sysset")}, readSettings},
+        {QStringLiteral("attempts"), {QStringLiteral("attempts")}, readAttempts},
         {QStringLiteral("gridlayout"), {QStringLiteral("gridlayout")}, readGridLayout},
         {QStringLiteral("number"), {QStringLiteral("number")}, readNumbers},
         {QStringLiteral("date"), {QStringLiteral("date")}, readDates},
@@ -549,6 +582,23 @@ bool writeSeeds(const QString &dir)
             ok = false;
         }
         ok = put(QStringLiteral("sysset"), QStringLiteral("SysSet.ini"), fileBytes(ctx.settingsPath())) && ok;
+    }
+    // The counts of wrong recovery answers, as the login keeps them.
+    {
+        const QString home = work.filePath(QStringLiteral("attempts/"));
+        const QDateTime now(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+        AttemptGuard guard(home, QStringLiteral("默认账套"), [now] { return now; });
+        AttemptGuard other(home, QStringLiteral("分店"), [now] { return now; });
+        try {
+            for (int i = 0; i < 6; ++i)
+                guard.failed(QStringLiteral("admin"));
+            guard.failed(QStringLiteral("c01"));
+            other.failed(QStringLiteral("admin"));
+        } catch (const SalesError &e) {
+            std::fprintf(stderr, "attempts: %s\n", qPrintable(e.message()));
+            ok = false;
+        }
+        ok = put(QStringLiteral("attempts"), QStringLiteral("attempts.ini"), fileBytes(guard.filePath())) && ok;
     }
     // A list layout with field names that need escaping.
     {
