@@ -29,7 +29,10 @@ namespace FuzzInputs {
 namespace {
 
 constexpr int BatchSize = 250;
-constexpr int InputTimeoutMs = 60000;
+// Longer than the readers' own limits (the .xls reader gives up on its FreeXL
+// worker after 120 s of silence), and than AddressSanitizer needs to report a
+// fault in such a worker, which can take a minute on a Debug build.
+constexpr int InputTimeoutMs = 180000;
 const QString Manifest = QStringLiteral("manifest.txt");
 
 struct Input
