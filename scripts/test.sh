@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a throw-away PostgreSQL server on a
 # free loopback port, runs every test on SQLite and on PostgreSQL, and stops
-# the server. Extra arguments go to ctest (for example: -R money).
+# the server. Extra arguments go to ctest (for example: -R money); without
+# any, the fuzz-inputs case also runs under AddressSanitizer afterwards.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/deps.sh" --with-server
@@ -43,3 +44,10 @@ export SALESLEDGER_TEST_PG="host=127.0.0.1 port=$port user=postgres"
 export XDG_RUNTIME_DIR="$runtime"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)" "$@"
+
+# The whole run (no ctest arguments) then feeds the readers of outside data
+# once more, built with AddressSanitizer and UBSan in build-asan/: the short
+# form of the fuzz-inputs case.
+if [ "$#" -eq 0 ]; then
+  "$root/scripts/asan-reliability.sh" --short
+fi

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void recovery();
     void wrongAnswersSlowDownAcrossRestarts();
     void rightAnswerClearsTheCount();
+    void damagedCountKeepsTheWait();
     void storedAnswerIsNotInTheDatabase();
     void questionChange_data();
     void questionChange();
@@ -204,6 +205,25 @@ void TstCredentials::rightAnswerClearsTheCount()
     QCOMPARE(store.recover(guard, QStringLiteral("c01"), kQuestion, kAnswer, QStringLiteral("p"), QStringLiteral("p")),
              Outcome::Ok);
     QCOMPARE(guard.failures(QStringLiteral("c01")), 0);
+}
+
+// The counts file edited by hand or damaged: a count beyond the largest one
+// written and a time stamp before 1970 neither wrap the count round to zero
+// nor open the door at once.
+void TstCredentials::damagedCountKeepsTheWait()
+{
+    FakeClock clock;
+    AttemptGuard guard(m_home->path(), QStringLiteral("book"), clock.clock());
+    QDir().mkpath(QFileInfo(guard.filePath()).absolutePath());
+    QFile f(guard.filePath());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[book]\r\nc01=2147483647;-9223372036854775807\r\n");
+    f.close();
+    QCOMPARE(guard.failures(QStringLiteral("c01")), AttemptGuard::MaxCount);
+    QCOMPARE(guard.secondsToWait(QStringLiteral("c01")), AttemptGuard::MaxDelaySeconds);
+    guard.failed(QStringLiteral("c01"));
+    QCOMPARE(guard.failures(QStringLiteral("c01")), AttemptGuard::MaxCount);
+    QCOMPARE(guard.secondsToWait(QStringLiteral("c01")), AttemptGuard::MaxDelaySeconds);
 }
 
 void TstCredentials::storedAnswerIsNotInTheDatabase()

@@ -8,6 +8,7 @@
 #include "testhome.h"
 #include "xlsfixture.h"
 #include "xlsxfixture.h"
+#include "zipparts.h"
 
 #include <QDate>
 #include <QDir>
@@ -15,8 +16,6 @@
 #include <QRandomGenerator>
 #include <QStringEncoder>
 #include <QtTest>
-#include <minizip/unzip.h>
-#include <minizip/zip.h>
 
 namespace {
 
@@ -70,55 +69,7 @@ QByteArray sampleCsv()
            "A002,\"梨, 大\",5,,2024-03-01\r\n";
 }
 
-using Part = QPair<QByteArray, QByteArray>;
-
-QList<Part> zipParts(const QByteArray &zip, const QString &scratch)
-{
-    QFile f(scratch);
-    if (!f.open(QIODevice::WriteOnly))
-        return {};
-    f.write(zip);
-    f.close();
-    QList<Part> parts;
-    unzFile uf = unzOpen64(QFile::encodeName(scratch).constData());
-    if (!uf)
-        return {};
-    for (int rc = unzGoToFirstFile(uf); rc == UNZ_OK; rc = unzGoToNextFile(uf)) {
-        char name[512];
-        unz_file_info64 info{};
-        unzGetCurrentFileInfo64(uf, &info, name, sizeof name, nullptr, 0, nullptr, 0);
-        QByteArray content;
-        if (unzOpenCurrentFile(uf) == UNZ_OK) {
-            char buf[8192];
-            int n;
-            while ((n = unzReadCurrentFile(uf, buf, sizeof buf)) > 0)
-                content.append(buf, n);
-            unzCloseCurrentFile(uf);
-        }
-        parts.append({QByteArray(name), content});
-    }
-    unzClose(uf);
-    return parts;
-}
-
-QByteArray makeZip(const QList<Part> &parts, const QString &scratch)
-{
-    QFile::remove(scratch);
-    zipFile zf = zipOpen64(QFile::encodeName(scratch).constData(), APPEND_STATUS_CREATE);
-    if (!zf)
-        return {};
-    for (const Part &p : parts) {
-        zip_fileinfo info{};
-        zipOpenNewFileInZip64(zf, p.first.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                              Z_DEFAULT_COMPRESSION, 0);
-        zipWriteInFileInZip(zf, p.second.constData(), unsigned(p.second.size()));
-        zipCloseFileInZip(zf);
-    }
-    zipClose(zf, nullptr);
-    QFile f(scratch);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
+using Part = ZipParts::Part;
 
 } // namespace
 
@@ -363,7 +314,7 @@ void TestImportReaders::mutatedFilesNeverCrash()
     } else {
         original = sampleCsv();
     }
-    const QList<Part> parts = kind == u"xlsx" ? zipParts(original, home.file(QStringLiteral("scratch.zip"))) : QList<Part>{};
+    const QList<Part> parts = kind == u"xlsx" ? ZipParts::split(original, home.file(QStringLiteral("scratch.zip"))) : QList<Part>{};
     QRandomGenerator random(20261213);
     const QString file = home.file(QStringLiteral("m.") + kind);
     int opened = 0, refused = 0;
@@ -380,7 +331,7 @@ void TestImportReaders::mutatedFilesNeverCrash()
         case 2: { // a part dropped
             QList<Part> p = parts;
             p.removeAt(random.bounded(int(p.size())));
-            mutant = makeZip(p, home.file(QStringLiteral("scratch.zip")));
+            mutant = ZipParts::join(p, home.file(QStringLiteral("scratch.zip")));
             break;
         }
         default: { // the XML of a part broken
@@ -395,7 +346,7 @@ void TestImportReaders::mutatedFilesNeverCrash()
                 else
                     xml.remove(at, random.bounded(1, 40));
             }
-            mutant = makeZip(p, home.file(QStringLiteral("scratch.zip")));
+            mutant = ZipParts::join(p, home.file(QStringLiteral("scratch.zip")));
             break;
         }
         }

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void cleanup() { InputMethods::setProvider({}); }
 
     void iniIsCaseInsensitiveAndKeepsLines();
+    void iniEraseKeyRemovesRepeatedLines();
     void iniReadsIntegers_data();
     void iniReadsIntegers();
     void iniReadsAnsiFile();
@@ -77,6 +78,21 @@ void TstSettings::iniIsCaseInsensitiveAndKeepsLines()
     const QByteArray text = home.readFile(QStringLiteral("a.ini"));
     QVERIFY(text.startsWith("; comment kept\r\n"));
     QVERIFY(text.contains("[Z]\r\nk=v"));
+}
+
+// A key written twice (by hand, or under a section header that was damaged)
+// reads as its first line; erased, it must not come back as the second.
+void TstSettings::iniEraseKeyRemovesRepeatedLines()
+{
+    TestHome home;
+    home.writeFile(QStringLiteral("a.ini"), "[Set]\r\nc01=100\r\nkeep=1\r\nC01=1;5\r\n[Other]\r\nc01=x\r\n");
+    IniFile ini(home.file(QStringLiteral("a.ini")));
+    QVERIFY(ini.load());
+    QCOMPARE(ini.readString(QStringLiteral("Set"), QStringLiteral("c01")), QStringLiteral("100"));
+    ini.eraseKey(QStringLiteral("set"), QStringLiteral("C01"));
+    QVERIFY(!ini.hasKey(QStringLiteral("Set"), QStringLiteral("c01")));
+    QCOMPARE(ini.keys(QStringLiteral("Set")), QStringList{QStringLiteral("keep")});
+    QCOMPARE(ini.readString(QStringLiteral("Other"), QStringLiteral("c01")), QStringLiteral("x"));
 }
 
 void TstSettings::iniReadsIntegers_data()

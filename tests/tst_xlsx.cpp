@@ -211,6 +211,7 @@ private slots:
     void layoutRoundTrip();
     void layoutSaveKeepsOtherSections();
     void layoutMalformedLinesIgnored();
+    void layoutKeysNamingOneField();
     void layoutMissingFile();
 
 private:
@@ -575,6 +576,33 @@ void TestXlsx::layoutMalformedLinesIgnored()
     const QList<GridColumnLayout> expected = {{QStringLiteral("good"), 2, 80, false},
                                               {QStringLiteral("spaced"), 1, 120, true}};
     QCOMPARE(*layout, expected);
+}
+
+// Keys written by hand (or damaged) may hold a '%' that is no escape, or two
+// spellings of one field: each field is read once, a stray '%' is kept as it
+// stands, and what was read is saved and read back unchanged.
+void TestXlsx::layoutKeysNamingOneField()
+{
+    TestHome home;
+    home.writeFile(QStringLiteral("GridDB/frmC.db"),
+                   QStringLiteral("[DBGridParams]\r\n"
+                                  "单位名称=1,200,1\r\n"
+                                  "%2单位名称=2,90,1\r\n"
+                                  "%41=3,50,1\r\n"
+                                  "a=4,60,0\r\n"
+                                  "50%off=5,70,1\r\n"
+                                  "%zz=6,80,1\r\n")
+                       .toUtf8());
+    const auto layout = loadGridLayout(home.path(), QStringLiteral("frmC"));
+    QVERIFY(layout);
+    const QList<GridColumnLayout> expected = {{QStringLiteral("单位名称"), 1, 200, true},
+                                              {QStringLiteral("%2单位名称"), 2, 90, true},
+                                              {QStringLiteral("A"), 3, 50, true},
+                                              {QStringLiteral("50%off"), 5, 70, true},
+                                              {QStringLiteral("%zz"), 6, 80, true}};
+    QCOMPARE(*layout, expected);
+    QVERIFY(saveGridLayout(home.path(), QStringLiteral("frmD"), *layout));
+    QCOMPARE(loadGridLayout(home.path(), QStringLiteral("frmD")), layout);
 }
 
 void TestXlsx::layoutMissingFile()

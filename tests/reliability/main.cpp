@@ -25,6 +25,7 @@ const Case kCases[] = {
     {"crash-save", CrashSave::run, "kill -9 a writer while it saves, approves and settles; then check the book"},
     {"pg-race", PgRace::run, "clients racing on shared bills on the server (needs --pg or SALESLEDGER_TEST_PG)"},
     {"backup-under-load", BackupLoad::run, "backups taken while a writer saves, each restored into a home of its own and checked"},
+    {"fuzz-inputs", FuzzInputs::run, "every reader of outside data fed mutated copies of the seeds; no crash, no hang"},
     {"no-plaintext", NoPlaintext::run, "typed passwords and answers never stand in a file of the home or a backup"},
 };
 
@@ -85,6 +86,8 @@ int main(int argc, char *argv[])
         const QStringList rest = args.mid(2);
         if (mode == QLatin1String("crash-writer"))
             return CrashSave::child(rest);
+        if (mode == QLatin1String("fuzz-worker"))
+            return FuzzInputs::child(rest);
         if (mode == QLatin1String("pg-client"))
             return PgRace::child(rest);
         return usage();
@@ -108,8 +111,9 @@ int main(int argc, char *argv[])
             names << a;
     }
     int status = 0;
+    const QStringList chosen = names;
     for (const Case &c : kCases) {
-        if (!names.isEmpty() && !names.contains(QLatin1String(c.name)))
+        if (!chosen.isEmpty() && !chosen.contains(QLatin1String(c.name)))
             continue;
         names.removeAll(QLatin1String(c.name));
         if (c.run(env) != 0)

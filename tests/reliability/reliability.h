@@ -39,3 +39,8 @@ int run(const ReliabilityEnv &env);
 namespace BackupLoad {
 int run(const ReliabilityEnv &env);
 }
+
+namespace FuzzInputs {
+int run(const ReliabilityEnv &env);
+int child(const QStringList &args);
+}

@@ -210,8 +210,8 @@ void IniFile::eraseSection(const QString &section)
 
 void IniFile::eraseKey(const QString &section, const QString &key)
 {
-    const int i = findKey(section, key);
-    if (i >= 0)
+    // Every line of the key: a repeated one (a file edited by hand) must not come back.
+    for (int i = findKey(section, key); i >= 0; i = findKey(section, key))
         m_lines.removeAt(i);
 }
 

@@ -39,6 +39,7 @@ public:
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value);
     void eraseSection(const QString &section);
+    /** Removes every line of the key in the section. */
     void eraseKey(const QString &section, const QString &key);
 
     QString text() const;

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 
 namespace {
 
@@ -33,11 +32,34 @@ QString encodeKey(const QString &field)
     return out;
 }
 
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+/** Undoes encodeKey: only a '%' with two hex digits is an escape; any other '%' stays as typed. */
 QString decodeKey(const QString &key)
 {
     if (!key.contains(u'%'))
         return key;
-    return QUrl::fromPercentEncoding(key.toUtf8());
+    const QByteArray in = key.toUtf8();
+    QByteArray out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == '%' && i + 2 < in.size() && hexValue(in[i + 1]) >= 0 && hexValue(in[i + 2]) >= 0) {
+            out += char(hexValue(in[i + 1]) * 16 + hexValue(in[i + 2]));
+            i += 2;
+        } else {
+            out += in[i];
+        }
+    }
+    return QString::fromUtf8(out);
 }
 
 QString safeFormName(QString name)
@@ -93,6 +115,7 @@ std::optional<QList<GridColumnLayout>> loadGridLayout(const QString &appPath, co
         return std::nullopt;
     QList<GridColumnLayout> out;
     QStringList seen;
+    QStringList fields;
     for (const QString &key : ini.keys(Section)) {
         if (seen.contains(key, Qt::CaseInsensitive))
             continue; // a repeated key reads as its first line
@@ -108,6 +131,10 @@ std::optional<QList<GridColumnLayout>> loadGridLayout(const QString &appPath, co
         const int visible = parts[2].trimmed().toInt(&okVisible);
         if (!okPos || !okWidth || !okVisible || c.position < 0 || c.width < 0 || c.field.isEmpty())
             continue;
+        // Two keys may name one field ("%41" and "a"); its first line counts, as a save would keep only one.
+        if (fields.contains(c.field, Qt::CaseInsensitive))
+            continue;
+        fields << c.field;
         c.visible = visible != 0;
         out.append(c);
     }

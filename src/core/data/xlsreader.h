@@ -11,6 +11,10 @@
  * "yyyy-MM-dd" (with the time when there is one). Formulas give their last
  * computed value. A file that is damaged, protected by a password or not a
  * workbook gives false and a message in errorString() to show as it is.
+ *
+ * FreeXL runs in a forked process that hands the names and rows over a pipe:
+ * some damaged files make it read past its buffers, and such a file must be
+ * refused as damaged instead of taking the program down.
  */
 class XlsReader
 {
@@ -33,7 +37,7 @@ public:
 private:
     bool fail(const QString &message);
 
-    const void *m_handle = nullptr;
+    bool m_open = false;
     QString m_fileName;
     QString m_error;
     QStringList m_sheets;

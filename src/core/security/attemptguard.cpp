@@ -34,8 +34,13 @@ AttemptGuard::Entry AttemptGuard::read(const QString &code) const
     const QStringList parts = ini.readString(m_accountSet, code.trimmed().toLower()).split(u';');
     Entry e;
     if (parts.size() == 2) {
-        e.count = std::max(0, parts[0].toInt());
+        // A damaged or hand-edited line must neither wrap the count round to zero nor
+        // shorten the wait: the count is kept to what failed() writes, and a time
+        // before 1970 counts as now.
+        e.count = std::clamp(parts[0].toInt(), 0, MaxCount);
         e.last = parts[1].toLongLong();
+        if (e.last < 0)
+            e.last = now().toSecsSinceEpoch();
     }
     return e;
 }
@@ -77,7 +82,7 @@ qint64 AttemptGuard::secondsToWait(const QString &code) const
 void AttemptGuard::failed(const QString &code)
 {
     Entry e = read(code);
-    e.count = std::min(e.count + 1, 1000);
+    e.count = std::min(e.count + 1, MaxCount);
     e.last = now().toSecsSinceEpoch();
     write(code, e);
 }

@@ -25,6 +25,8 @@ public:
     static constexpr int FreeAttempts = 5;
     static constexpr qint64 FirstDelaySeconds = 30;
     static constexpr qint64 MaxDelaySeconds = 3600;
+    /** Wrong answers counted at most. */
+    static constexpr int MaxCount = 1000;
 
     AttemptGuard(QString appPath, QString accountSet, Clock clock = {});
 
