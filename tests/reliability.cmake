@@ -3,7 +3,8 @@
 add_executable(salesledger-reliability
   reliability/main.cpp reliability/reliability.h reliability/workload.h
   reliability/crashsave.cpp reliability/pgrace.cpp reliability/noplaintext.cpp
-  reliability/backupload.cpp)
+  reliability/backupload.cpp
+  reliability/injection.cpp)
 target_link_libraries(salesledger-reliability PRIVATE salesledger-core)
 set_target_properties(salesledger-reliability PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 add_test(NAME reliability_short COMMAND salesledger-reliability --short)
