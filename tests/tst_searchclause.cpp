@@ -217,8 +217,8 @@ void TstSearchClause::fieldSearch_data()
     QTest::newRow("substring ignores case") << "SpName" << "HAMMER" << false << QStringList{"A008", "A009"} << "";
     QTest::newRow("exact keeps case") << "SpName" << "Hammer" << true << QStringList{"A008"} << "";
     QTest::newRow("value trimmed") << "SpName" << "  扳手 " << false << QStringList{"A002"} << "";
-    // No store keeps a NUL. SQLite's LIKE stopped at it ("%a" found every "a"), the server's driver cut the statement.
-    QTest::newRow("NUL in a substring matches nothing") << "SpName" << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")) << false
+    // No store keeps a NUL. SQLite's LIKE stopped at it ("%丝刀" found "螺丝刀"), the server's driver cut the statement.
+    QTest::newRow("NUL in a substring matches nothing") << "SpName" << QString(QStringLiteral("丝刀") + QChar(0) + QStringLiteral("x")) << false
                                                         << QStringList{} << "";
     QTest::newRow("NUL in an exact value matches nothing") << "SpName" << QString(QStringLiteral("螺丝刀") + QChar(0))
                                                            << true << QStringList{} << "";

@@ -301,7 +301,7 @@ private:
     Tally m_tally;
     QStringList m_pathNames;
     int m_counter = 0;
-    int m_rootClass = 0;
+    int m_class = 0; ///< a class products may name
     QString m_customer;        ///< a customer whose bills receipts may pay
     QString m_product;         ///< an enabled product for bill lines
     QString m_approvedBill;    ///< an approved shipment bill of m_customer
@@ -379,8 +379,8 @@ QString Runner::compareSearch(const QList<Row> &got, const QList<Row> &all, cons
 void Runner::seed()
 {
     const QString oper = QStringLiteral("admin");
-    m_rootClass = ProductClassStore(m_db).all().value(0).MainID;
-    const int cls = ProductClassStore(m_db).addChild(m_rootClass, QStringLiteral("常用"), oper);
+    m_class = ProductClassStore(m_db).addChild(0, QStringLiteral("常用"), oper);
+    const int cls = m_class;
     QStringList texts = decoys();
     for (const Hostile &h : hostileStrings())
         texts << h.text;
@@ -744,7 +744,7 @@ void Runner::editors(const Hostile &h)
     path(QStringLiteral("product-insert"), h, {{QStringLiteral("zlspinfo")}}, true, [&] {
         ZlSpInfo p;
         p.SpCode = next("WP");
-        p.SpClass = m_rootClass;
+        p.SpClass = m_class;
         for (QString *f : {&p.SpName, &p.SpSn, &p.SpKg, &p.SpDw, &p.SpNote, &p.SpPinPai, &p.SpColor})
             *f = s;
         ProductStore(m_db).insert(p, oper);
@@ -757,7 +757,7 @@ void Runner::editors(const Hostile &h)
     });
     path(QStringLiteral("product-class-add"), h, {{QStringLiteral("zlspclass")}}, true, [&] {
         const ProductClassStore store(m_db);
-        const int id = store.addChild(m_rootClass, s, oper);
+        const int id = store.addChild(0, s, oper);
         if (id == 0) // a blank name adds nothing
             return t.isEmpty() ? QString() : QStringLiteral("no class added for a name that is not blank");
         const auto r = store.load(id);
@@ -943,7 +943,7 @@ void Runner::imports(const Hostile &h)
                     throw SalesError(reader.errorString());
                 ImportOptions options;
                 options.columns = ImportService::mapByTitles(target, *found);
-                options.classId = m_rootClass;
+                options.classId = m_class;
                 const ImportReport report = ImportService(m_db, target).run(reader, 0, options, QStringLiteral("admin"));
                 if (!report.imported) {
                     // A refusal lists its reasons; one without any would leave the user guessing.

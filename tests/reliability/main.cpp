@@ -109,8 +109,9 @@ int main(int argc, char *argv[])
             names << a;
     }
     int status = 0;
+    const QStringList wanted = names; // names is emptied as cases are found
     for (const Case &c : kCases) {
-        if (!names.isEmpty() && !names.contains(QLatin1String(c.name)))
+        if (!wanted.isEmpty() && !wanted.contains(QLatin1String(c.name)))
             continue;
         names.removeAll(QLatin1String(c.name));
         if (c.run(env) != 0)
