@@ -4,6 +4,7 @@ add_executable(salesledger-reliability
   reliability/main.cpp reliability/reliability.h reliability/workload.h
   reliability/crashsave.cpp reliability/pgrace.cpp reliability/noplaintext.cpp
   reliability/backupload.cpp
+  reliability/injection.cpp
   reliability/fuzz.h reliability/fuzz.cpp reliability/fuzzmutator.cpp reliability/fuzzreaders.cpp)
 target_link_libraries(salesledger-reliability PRIVATE salesledger-core salesledger-importfixtures)
 target_compile_definitions(salesledger-reliability PRIVATE

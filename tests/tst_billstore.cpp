@@ -372,6 +372,14 @@ void TstBillStore::refusedSaveLeavesNothing_data()
     SalesBill longInvoice = bill(BillKind::Shipment, {line(1, "SP1", "1", "1")});
     longInvoice.FpCode = QString(51, u'发');
     QTest::newRow("invoice number too long") << longInvoice << QStringLiteral("发票号码太长，最多50个字。");
+    // A NUL cut the statement short on the server and stood in SQLite's copy alone: refused alike.
+    SalesBill nulNote = bill(BillKind::Shipment, {line(1, "SP1", "1", "1")});
+    nulNote.SxNote = QStringLiteral("备注") + QChar(0) + QStringLiteral("后半");
+    QTest::newRow("NUL in the note") << nulNote << QStringLiteral("摘要说明含有空字符（\\0），不能保存，请删除后再试。");
+    SalesBill nulLine = bill(BillKind::Shipment, {line(1, "SP1", "1", "1")});
+    nulLine.lines[0].SpName = QStringLiteral("货") + QChar(0);
+    QTest::newRow("NUL in a line's product name")
+        << nulLine << QStringLiteral("第1行的货品名称含有空字符（\\0），不能保存，请删除后再试。");
     SalesBill noDate = bill(BillKind::Shipment, {line(1, "SP1", "1", "1")});
     noDate.dDate = QDate();
     QTest::newRow("no date") << noDate << BillMessages::InvalidDate;

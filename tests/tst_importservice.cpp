@@ -64,6 +64,8 @@ private slots:
     void productSheets_data();
     void productSheets();
     void storedAsTheSheetShowsThem();
+    void nulInACsvCellIsRefused_data();
+    void nulInACsvCellIsRefused();
     void customersWithTheHelpTextsTitles();
     void choicesInTheDialogsOrder_data();
     void choicesInTheDialogsOrder();
@@ -188,6 +190,48 @@ void TestImportService::productSheets()
         QCOMPARE(r.rows, qint64(written));
         QCOMPARE(after.size(), before.size() + written);
     }
+}
+
+void TestImportService::nulInACsvCellIsRefused_data()
+{
+    QTest::addColumn<ImportTarget>("target");
+    QTest::addColumn<QString>("titles");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("customers") << ImportTarget::Customers << QStringLiteral("单位编码,单位名称,备注")
+                               << QStringLiteral("ZlCustom") << QStringLiteral("CusCode")
+                               << QStringLiteral("第3行：备注含有空字符（\\0），不能导入。");
+    QTest::newRow("products") << ImportTarget::Products << QStringLiteral("货品编码,货品名称,备注")
+                              << QStringLiteral("ZlSpInfo") << QStringLiteral("SpCode")
+                              << QStringLiteral("第3行：备注含有空字符（\\0），不能导入。");
+}
+
+void TestImportService::nulInACsvCellIsRefused()
+{
+    // A text file may carry a NUL, which no engine stores as read (the server's driver cut the statement at it).
+    QFETCH(ImportTarget, target);
+    QFETCH(QString, titles);
+    QFETCH(QString, table);
+    QFETCH(QString, key);
+    const Database &db = m_db->db();
+    const QString file = m_home->file(QStringLiteral("nul.csv"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("\xEF\xBB\xBF"); // with its mark the file reads as UTF-8 text, NUL and all
+    f.write((titles + QStringLiteral("\r\nN1,第一,好\r\nN2,第二,\"前") + QChar(0) + QStringLiteral("后\"\r\n")).toUtf8());
+    f.close();
+    const QStringList before = snapshot(db, table, key);
+    WorkbookReader reader;
+    QVERIFY2(reader.open(file), qPrintable(reader.errorString()));
+    ImportOptions options;
+    options.columns = ImportService::mapByTitles(target, reader.columnTitles(0).value_or(QStringList()));
+    options.classId = m_class;
+    const ImportReport r = ImportService(db, target).run(reader, 0, options, Oper);
+    QVERIFY(!r.imported);
+    QCOMPARE(::problemRows(r), QList<int>{3});
+    QTEST(r.problems.first().text, "problem");
+    QCOMPARE(snapshot(db, table, key), before);
 }
 
 void TestImportService::storedAsTheSheetShowsThem()

@@ -1,4 +1,7 @@
 #include "app/error.h"
+#include "data/database.h"
+#include "data/statementcache.h"
+#include "masterdata/batchinsert.h"
 #include "masterdata/customerstore.h"
 #include "masterdata/employeestore.h"
 #include "masterdata/lookupstore.h"
@@ -189,6 +192,11 @@ private Q_SLOTS:
     void lookupAddRenameDelete_data();
     void lookupAddRenameDelete();
     void lookupRenameLeavesRecordsAlone();
+    void lookupAndClassNamesWithANul_data();
+    void lookupAndClassNamesWithANul();
+
+    void nulNeverReachesTheDriver_data();
+    void nulNeverReachesTheDriver();
 };
 
 void TstMasterData::duplicateCodeRefused_data()
@@ -284,7 +292,11 @@ void TstMasterData::requiredFields_data()
     QTest::newRow("product negative price") << "product" << "price" << "-1" << "销售价格不能为负数。";
     QTest::newRow("product name too long") << "product" << "name" << QString(51, QChar(u'饼'))
                                            << "货品名称太长，最多50个字。";
+    QTest::newRow("product name with a NUL") << "product" << "name" << QString(QStringLiteral("饼") + QChar(0) + QStringLiteral("干"))
+                                             << "货品名称含有空字符（\\0），不能保存，请删除后再试。";
     QTest::newRow("customer code") << "customer" << "code" << "" << "客户编码不能为空。";
+    QTest::newRow("customer address with a NUL") << "customer" << "addr" << QString(QStringLiteral("路") + QChar(0))
+                                                 << "联系地址含有空字符（\\0），不能保存，请删除后再试。";
     QTest::newRow("customer name") << "customer" << "name" << "  " << "客户名称不能为空。";
     QTest::newRow("customer state") << "customer" << "state" << " " << "使用状态不能为空。";
     QTest::newRow("customer address too long") << "customer" << "addr" << QString(51, QChar(u'路'))
@@ -293,6 +305,8 @@ void TstMasterData::requiredFields_data()
     QTest::newRow("employee name") << "employee" << "name" << "" << "姓名不能为空。";
     QTest::newRow("employee sex") << "employee" << "sex" << "" << "请选择性别。";
     QTest::newRow("employee state") << "employee" << "state" << "" << "请选择职员状态。";
+    QTest::newRow("employee name with a NUL") << "employee" << "name" << QString(QChar(0) + QStringLiteral("伟"))
+                                              << "职员姓名含有空字符（\\0），不能保存，请删除后再试。";
 }
 
 void TstMasterData::requiredFields()
@@ -652,4 +666,77 @@ void TstMasterData::lookupRenameLeavesRecordsAlone()
 }
 
 QTEST_GUILESS_MAIN(TstMasterData)
+void TstMasterData::lookupAndClassNamesWithANul_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unit") << "lookup" << "名称含有空字符（\\0），不能保存，请删除后再试。";
+    QTest::newRow("product class") << "class" << "分类名称含有空字符（\\0），不能保存，请删除后再试。";
+}
+
+void TstMasterData::lookupAndClassNamesWithANul()
+{
+    QFETCH(QString, kind);
+    TestDb t;
+    const Database &db = t.db();
+    const QString name = QStringLiteral("箱") + QChar(0) + QStringLiteral("'); DELETE FROM ZlDW; --");
+    const int units = count(db, QStringLiteral("SELECT COUNT(*) FROM ZlDW"));
+    const int classes = count(db, QStringLiteral("SELECT COUNT(*) FROM ZlSpClass"));
+    if (kind == QLatin1String("lookup"))
+        QTEST(errorOf([&] { LookupStore(db, LookupKind::DW).add(name); }), "message");
+    else
+        QTEST(errorOf([&] { ProductClassStore(db).addChild(0, name, Oper); }), "message");
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM ZlDW")), units);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM ZlSpClass")), classes);
+}
+
+void TstMasterData::nulNeverReachesTheDriver_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("run") << "run";
+    QTest::newRow("statement cache, named") << "cache-named";
+    QTest::newRow("statement cache, by position") << "cache-position";
+    QTest::newRow("bulk insert") << "bulk";
+    QTest::newRow("a read") << "read";
+}
+
+void TstMasterData::nulNeverReachesTheDriver()
+{
+    // The server's driver cut a statement at a NUL and SQLite kept a text its functions stop reading at:
+    // every way of running a statement refuses the value with one clear message before the driver sees it.
+    QFETCH(QString, how);
+    TestDb t;
+    const Database &db = t.db();
+    const QString name = QStringLiteral("箱") + QChar(0) + QStringLiteral("'); DELETE FROM ZlDW; --");
+    const QString insert = QStringLiteral("INSERT INTO ZlDW (DWName) VALUES (:n)");
+    const int before = count(db, QStringLiteral("SELECT COUNT(*) FROM ZlDW"));
+    QString message;
+    bool driverError = false;
+    try {
+        if (how == QLatin1String("run")) {
+            db.run(insert, {{QStringLiteral("n"), name}});
+        } else if (how == QLatin1String("cache-named")) {
+            StatementCache(db).run(insert, QVariantMap{{QStringLiteral("n"), name}});
+        } else if (how == QLatin1String("cache-position")) {
+            StatementCache(db).run(QStringLiteral("INSERT INTO ZlDW (DWName) VALUES (?)"), QVariantList{name});
+        } else if (how == QLatin1String("bulk")) {
+            Transaction tx(db);
+            BatchInsert batch(db, QStringLiteral("ZlDW"), {QStringLiteral("DWName")});
+            batch.append({name});
+            batch.finish();
+            tx.commit();
+        } else {
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM ZlDW WHERE DWName = :n"), {{QStringLiteral("n"), name}});
+        }
+    } catch (const DbError &e) {
+        driverError = true;
+        message = e.message();
+    } catch (const SalesError &e) {
+        message = e.message();
+    }
+    QVERIFY2(!driverError, qPrintable(message));
+    QCOMPARE(message, Database::NulCharacterMessage);
+    QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM ZlDW")), before);
+}
+
 #include "tst_masterdata.moc"

@@ -299,6 +299,13 @@ void TstOperators::validationOrder_data()
         << false << -1 << QString();
     QTest::newRow("password with a blank inside") << row(good, [](auto &i) { i.Password = QStringLiteral("a b"); })
                                                   << true << int(F::Password) << OperatorMessages::IllegalPassword;
+    QTest::newRow("NUL in the name") << row(good, [](auto &i) { i.UserName = QStringLiteral("王") + QChar(0); }) << true
+                                     << int(F::Name) << OperatorMessages::NulCharacter;
+    QTest::newRow("NUL in the answer") << row(good, [](auto &i) { i.UserDaan = QChar(0) + QStringLiteral("答"); })
+                                       << true << int(F::Answer) << OperatorMessages::NulCharacter;
+    QTest::newRow("NUL in the note, when editing")
+        << row(good, [](auto &i) { i.UserCode = QStringLiteral("c01"); i.UserNote = QStringLiteral("a") + QChar(0); })
+        << false << int(F::Note) << OperatorMessages::NulCharacter;
     QTest::newRow("passwords differ") << row(good, [](auto &i) { i.PasswordAgain = QStringLiteral("abc"); }) << true
                                       << int(F::PasswordAgain) << QStringLiteral("两次输入的用户密码不一致，请重新输入。");
     QTest::newRow("blanks around the passwords do not count")

@@ -342,6 +342,16 @@ private Q_SLOTS:
         QTest::newRow("percent is no wildcard") << ReportId::SXCHDetail
                                                 << f({{Filter::ProductName, QStringLiteral("100%棉")}})
                                                 << QStringList{b, d};
+        // No stored text holds a NUL; the server's driver cut the statement at one.
+        QTest::newRow("NUL in a product box") << ReportId::SXCHDetail
+                                              << f({{Filter::ProductName, QStringLiteral("100%棉") + QChar(0)}})
+                                              << QStringList{};
+        QTest::newRow("NUL in the customer code") << ReportId::SXCHDetail
+                                                  << f({{Filter::Customer, QStringLiteral("KH001") + QChar(0) + QStringLiteral(")甲公司")}})
+                                                  << QStringList{};
+        QTest::newRow("NUL in a summary's handler") << ReportId::EmpSum
+                                                    << f({{Filter::Handler, QStringLiteral("李四") + QChar(0)}})
+                                                    << QStringList{};
         QTest::newRow("quote in a name") << ReportId::SXCHDetail << f({{Filter::Handler, QStringLiteral("O'Neil")}})
                                          << QStringList{c};
         QTest::newRow("spec") << ReportId::SXCHDetail << f({{Filter::ProductSpec, QStringLiteral("M8")}})

@@ -98,6 +98,8 @@ private Q_SLOTS:
     void currentMonth();
     void fieldSearch_data();
     void fieldSearch();
+    void longTextContains_data();
+    void longTextContains();
     void documentSearch_data();
     void documentSearch();
     void lastYearThenMarchFindsLastYearsMarch();
@@ -215,6 +217,14 @@ void TstSearchClause::fieldSearch_data()
     QTest::newRow("substring ignores case") << "SpName" << "HAMMER" << false << QStringList{"A008", "A009"} << "";
     QTest::newRow("exact keeps case") << "SpName" << "Hammer" << true << QStringList{"A008"} << "";
     QTest::newRow("value trimmed") << "SpName" << "  扳手 " << false << QStringList{"A002"} << "";
+    // No store keeps a NUL. SQLite's LIKE stopped at it ("%丝刀" found "螺丝刀"), the server's driver cut the statement.
+    QTest::newRow("NUL in a substring matches nothing") << "SpName" << QString(QStringLiteral("丝刀") + QChar(0) + QStringLiteral("x")) << false
+                                                        << QStringList{} << "";
+    QTest::newRow("NUL in an exact value matches nothing") << "SpName" << QString(QStringLiteral("螺丝刀") + QChar(0))
+                                                           << true << QStringList{} << "";
+    // SQLite refuses a LIKE pattern of more than 50,000 bytes.
+    QTest::newRow("text longer than a LIKE pattern may be") << "SpName" << QString(60000, u'x') << false
+                                                            << QStringList{} << "";
     QTest::newRow("empty value lists all") << "SpName" << "   " << true << all << "";
     QTest::newRow("field compared without case") << "spname" << "螺丝" << false << QStringList{"A001"} << "";
     QTest::newRow("time stamp: the whole day") << "InputDate" << "2016-03-15" << false << QStringList{"A001", "A002"}
@@ -250,6 +260,36 @@ void TstSearchClause::fieldSearch()
     }
     query.addConditions(found.conditions);
     QCOMPARE(keysOf(t.db(), query), expected);
+}
+
+void TstSearchClause::longTextContains_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("found");
+    const QString needle = QString(30000, u'长') + QStringLiteral("Ab%_\\'");
+    QTest::newRow("found, ASCII case ignored") << QString(QStringLiteral("前") + needle.toUpper() + QStringLiteral("后")) << needle << true;
+    QTest::newRow("wildcards match themselves") << QString(QStringLiteral("前") + QString(30000, u'长') + QStringLiteral("AbXY\\'后"))
+                                                << needle << false;
+    QTest::newRow("not there") << QString(40000, u'短') << needle << false;
+    QTest::newRow("short text still found") << QStringLiteral("甲Ab%_乙") << QStringLiteral("ab%_") << true;
+}
+
+void TstSearchClause::longTextContains()
+{
+    // Stored texts are limited by their columns, so the rule is tried on a bound value.
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    TestDb t;
+    const ListQuery query(QStringLiteral("(SELECT CAST(:hay AS VARCHAR(100000)) AS Hay) h"),
+                          {{.field = QStringLiteral("Hay"), .title = QStringLiteral("内容")}}, {QStringLiteral("Hay")});
+    ListQuery q = query;
+    q.bindColumnValue(QStringLiteral("hay"), stored);
+    const SearchConditions found = SearchClause::fieldSearch(q, t.db().dialect(), QStringLiteral("Hay"), typed, false);
+    QVERIFY2(found.ok(), qPrintable(found.error));
+    q.addConditions(found.conditions);
+    QSqlQuery r = t.db().run(q.selectSql(), q.params());
+    QTEST(r.next(), "found");
 }
 
 void TstSearchClause::documentSearch_data()

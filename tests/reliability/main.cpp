@@ -26,6 +26,7 @@ const Case kCases[] = {
     {"pg-race", PgRace::run, "clients racing on shared bills on the server (needs --pg or SALESLEDGER_TEST_PG)"},
     {"backup-under-load", BackupLoad::run, "backups taken while a writer saves, each restored into a home of its own and checked"},
     {"fuzz-inputs", FuzzInputs::run, "every reader of outside data fed mutated copies of the seeds; no crash, no hang"},
+    {"injection", Injection::run, "hostile text through every search, filter, editor and import, on both engines"},
     {"no-plaintext", NoPlaintext::run, "typed passwords and answers never stand in a file of the home or a backup"},
 };
 

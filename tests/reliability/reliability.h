@@ -32,6 +32,8 @@ int run(const ReliabilityEnv &env);
 int child(const QStringList &args);
 }
 
+namespace Injection { int run(const ReliabilityEnv &env); }
+
 namespace NoPlaintext {
 int run(const ReliabilityEnv &env);
 }

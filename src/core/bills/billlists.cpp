@@ -205,7 +205,7 @@ ListQuery openBills(const QString &unitCode)
     q.addCondition({QStringLiteral("IsSH = TRUE"), {}});
     q.addCondition({QStringLiteral("BillType IN (1, 2)"), {}});
     q.addCondition({QStringLiteral("BillMoney <> GetedMoney"), {}});
-    q.addCondition({QStringLiteral("UnitCode = :openUnit"), {{QStringLiteral("openUnit"), unitCode.trimmed()}}});
+    q.addCondition(SearchClause::textEquals(QStringLiteral("UnitCode"), QStringLiteral("openUnit"), unitCode));
     return q;
 }
 

@@ -140,13 +140,13 @@ ListCondition productClass(int classId)
 
 ListCondition productBarcode(const QString &barcode)
 {
-    return {QStringLiteral("SpSn = :sSN"), {{QStringLiteral("sSN"), barcode.trimmed()}}};
+    return SearchClause::textEquals(QStringLiteral("SpSn"), QStringLiteral("sSN"), barcode);
 }
 
 QList<ZlSpInfo> enabledProductsWithBarcode(const Database &db, const QString &barcode)
 {
     QList<ZlSpInfo> out;
-    if (barcode.trimmed().isEmpty())
+    if (barcode.trimmed().isEmpty() || SearchClause::matchesNoText(barcode))
         return out;
     QSqlQuery q = db.run(QStringLiteral("SELECT SpCode FROM ZlSpInfo WHERE SpSn = :sSN AND SpState = :st ORDER BY SpCode"),
                          {{QStringLiteral("sSN"), barcode.trimmed()}, {QStringLiteral("st"), MasterState::InUse}});
@@ -176,8 +176,8 @@ ListQuery priceHistory(const Dialect &dialect, const QString &customerCode, cons
                  expr(col("JKPrice", "折后价", ColumnKind::Price), "b.JKPrice"),
                  expr(hidden("LineID", "行号", ColumnKind::Integer), "b.ID")},
                 {QStringLiteral("LineID")});
-    q.addCondition({QStringLiteral("b.SpCode = :sp AND a.UnitCode = :cus"),
-                    {{QStringLiteral("sp"), productCode.trimmed()}, {QStringLiteral("cus"), customerCode.trimmed()}}});
+    q.addCondition(SearchClause::textEquals(QStringLiteral("b.SpCode"), QStringLiteral("sp"), productCode));
+    q.addCondition(SearchClause::textEquals(QStringLiteral("a.UnitCode"), QStringLiteral("cus"), customerCode));
     q.addCondition(SearchClause::dateRange(dialect, QStringLiteral("a.dDate"), ColumnKind::Date, begin, end,
                                            QStringLiteral("dt")));
     q.setOrder(QStringLiteral("dDate"), Qt::DescendingOrder);

@@ -6,6 +6,7 @@
 #include "billmessages.h"
 #include "data/billcodes.h"
 #include "data/database.h"
+#include "data/searchclause.h"
 #include "data/statementcache.h"
 #include "masterdata/storesupport.h"
 
@@ -374,6 +375,8 @@ std::optional<ReceiptLine> ReceiptStore::lineForBill(const QString &billCode) co
 QList<OpenBill> ReceiptStore::openBills(const QString &unitCode) const
 {
     QList<OpenBill> out;
+    if (SearchClause::matchesNoText(unitCode))
+        return out;
     QSqlQuery q = m_db.run(QStringLiteral("SELECT BillCode, BillType, dDate, UnitCode, TheUnit, SXMan, DBillCode, BillMoney, "
                                           "GetedMoney, SxNote FROM SXCH WHERE IsSH = TRUE AND BillType IN (1, 2) "
                                           "AND BillMoney <> GetedMoney AND UnitCode = :u ORDER BY dDate, BillCode"),

@@ -181,6 +181,7 @@ QSqlQuery Database::runOpen(const QString &sql, const QVariantMap &params) const
 
 QSqlQuery Database::runWith(const QString &sql, const QVariantMap &params, bool forwardOnly) const
 {
+    requireNoNul(params);
     ensureConnected();
     // A read outside a transaction may simply be asked again after a reconnection.
     const bool mayRepeat = m_txDepth == 0 && sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive);
@@ -235,6 +236,30 @@ void Database::control(const QString &sql) const
 
 const QString Database::ConnectionLostMessage =
     QStringLiteral("与数据库服务器的连接已经断开，请确认服务器已经启动、网络畅通后再试一次。");
+const QString Database::NulCharacterMessage =
+    QStringLiteral("输入的内容含有空字符（\\0），不能保存或查询，请删除后再试。");
+
+namespace {
+bool holdsNul(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString && v.toString().contains(QChar(0));
+}
+}
+
+void Database::requireNoNul(const QVariantMap &params)
+{
+    for (const QVariant &v : params)
+        if (holdsNul(v))
+            throw SalesError(NulCharacterMessage);
+}
+
+void Database::requireNoNul(const QVariantList &values)
+{
+    for (const QVariant &v : values)
+        if (holdsNul(v))
+            throw SalesError(NulCharacterMessage);
+}
+
 const QString Database::CommitUncertainMessage =
     QStringLiteral("保存时与数据库服务器的连接断开了，不能确定是否已经保存。请刷新列表查看后再决定是否重新保存。");
 

@@ -109,6 +109,16 @@ public:
     /** The same when it went away while a transaction was being committed. */
     static const QString CommitUncertainMessage;
 
+    /**
+     * What a user reads when a value holds a NUL character. Neither engine
+     * keeps such a text as typed (the PostgreSQL driver cuts the statement
+     * at it, SQLite's text functions stop there), so no statement is run with one.
+     */
+    static const QString NulCharacterMessage;
+    /** Throws SalesError(NulCharacterMessage), before the driver sees them, when a text value holds a NUL. */
+    static void requireNoNul(const QVariantMap &params);
+    static void requireNoNul(const QVariantList &values);
+
     /** True when the error means the connection to the server is gone (PostgreSQL). */
     static bool isConnectionLoss(const QSqlError &error);
     /**

@@ -41,6 +41,16 @@ public:
     {
         return QStringLiteral("%1 LIKE %2 ESCAPE '\\'").arg(column, param);
     }
+    std::pair<QString, QVariant> containsText(const QString &column, const QString &param,
+                                              const QString &userText) const override
+    {
+        // SQLITE_MAX_LIKE_PATTERN_LENGTH, which a connection cannot raise.
+        constexpr qsizetype MaxLikePatternBytes = 50000;
+        const QString pattern = likeContains(userText);
+        if (pattern.size() * 3 <= MaxLikePatternBytes || pattern.toUtf8().size() <= MaxLikePatternBytes)
+            return Dialect::containsText(column, param, userText);
+        return {QStringLiteral("instr(lower(%1), lower(:%2)) > 0").arg(column, param), userText};
+    }
     bool isUniqueViolation(const QSqlError &e) const override
     {
         return e.text().contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive)
@@ -220,6 +230,12 @@ static QString escapeLike(const QString &text)
         out += c;
     }
     return out;
+}
+
+std::pair<QString, QVariant> Dialect::containsText(const QString &column, const QString &param,
+                                                  const QString &userText) const
+{
+    return {likeCondition(column, u':' + param), likeContains(userText)};
 }
 
 QString Dialect::likeContains(const QString &userText)

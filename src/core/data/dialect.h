@@ -54,6 +54,16 @@ public:
 
     /** A case-insensitive LIKE on `column` against a bound pattern; the pattern escapes with "\". */
     virtual QString likeCondition(const QString &column, const QString &param) const = 0;
+    /**
+     * A case-insensitive "contains" of the user's text on `column`: the
+     * condition, naming ":param", and the value to bind to it. Normally
+     * likeCondition() with likeContains(); SQLite refuses a LIKE pattern of
+     * more than 50,000 bytes, so there a longer text is looked for with
+     * instr() on lower-cased texts, which is the same rule (SQLite folds
+     * ASCII letters only, in LIKE as in lower()).
+     */
+    virtual std::pair<QString, QVariant> containsText(const QString &column, const QString &param,
+                                                      const QString &userText) const;
     /** Pattern matching the user's text literally: %, _ and \ are escaped. */
     static QString likeContains(const QString &userText);
     static QString likeStartsWith(const QString &userText);

@@ -106,9 +106,13 @@ SearchConditions valueMatch(const Dialect &dialect, const ListColumn &column, co
         break;
     }
     if (exact)
-        out.conditions << ListCondition{expr + QStringLiteral(" = ") + p, {{param, value}}};
-    else
-        out.conditions << ListCondition{dialect.likeCondition(expr, p), {{param, Dialect::likeContains(value)}}};
+        out.conditions << textEquals(expr, param, value);
+    else if (matchesNoText(value))
+        out.conditions << ListCondition{QStringLiteral("1 = 0"), {}};
+    else {
+        const auto [sql, bound] = dialect.containsText(expr, param, value);
+        out.conditions << ListCondition{sql, {{param, bound}}};
+    }
     return out;
 }
 
@@ -178,6 +182,18 @@ ListCondition dateRange(const Dialect &dialect, const QString &expression, Colum
                  {e, dialect.dateTimeValue(QDateTime(end.addDays(1), QTime(0, 0)))}}};
     }
     return {dialect.dateRange(expression, u':' + b, u':' + e), {{b, dialect.dateValue(begin)}, {e, dialect.dateValue(end)}}};
+}
+
+bool matchesNoText(const QString &typed)
+{
+    return typed.contains(QChar(0));
+}
+
+ListCondition textEquals(const QString &expression, const QString &param, const QString &value)
+{
+    if (matchesNoText(value))
+        return {QStringLiteral("1 = 0"), {}};
+    return {expression + QStringLiteral(" = :") + param, {{param, value.trimmed()}}};
 }
 
 ListCondition approvalCondition(const Dialect &dialect, const QString &expression, TBillState state)

@@ -94,6 +94,18 @@ SearchConditions documentSearch(const ListQuery &query, const Dialect &dialect, 
 SearchConditions fieldSearch(const ListQuery &query, const Dialect &dialect, const QString &field,
                              const QString &value, bool exact);
 
+/**
+ * True when no stored text can equal or contain `typed`: it holds a NUL
+ * character, which every store refuses. Such a text is never bound (the
+ * PostgreSQL driver would cut the statement at it, SQLite's LIKE the pattern).
+ */
+bool matchesNoText(const QString &typed);
+/**
+ * `expression = :param` with `value` trimmed; for a text no stored one can
+ * equal (matchesNoText) a condition no row meets.
+ */
+ListCondition textEquals(const QString &expression, const QString &param, const QString &value);
+
 /** `expression` (a day or time-stamp column of kind `kind`) from the first moment of `begin` to the end of `end`. */
 ListCondition dateRange(const Dialect &dialect, const QString &expression, ColumnKind kind, const QDate &begin,
                         const QDate &end, const QString &paramPrefix = QStringLiteral("d"));

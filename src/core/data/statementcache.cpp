@@ -36,6 +36,7 @@ QSqlQuery &StatementCache::exec(QSqlQuery &q)
 
 QSqlQuery &StatementCache::run(const QString &sql, const QVariantMap &params)
 {
+    Database::requireNoNul(params);
     QSqlQuery &q = prepared(sql);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bindValue(u':' + it.key(), it.value());
@@ -44,6 +45,7 @@ QSqlQuery &StatementCache::run(const QString &sql, const QVariantMap &params)
 
 QSqlQuery &StatementCache::run(const QString &sql, const QVariantList &values)
 {
+    Database::requireNoNul(values);
     QSqlQuery &q = prepared(sql);
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values.at(i));

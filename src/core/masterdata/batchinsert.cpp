@@ -117,6 +117,7 @@ QString BatchInsert::statement(int rows) const
 void BatchInsert::append(const QVariantList &values)
 {
     Q_ASSERT(values.size() == m_columns.size());
+    Database::requireNoNul(values);
     if (m_sqlite) {
         appendSqlite(values);
         return;

@@ -86,7 +86,9 @@ public:
                 continue;
             }
             QString value = cell ? cell->text.trimmed() : QString();
-            if (m.width > 0 && value.size() > m.width && value.toUcs4().size() > m.width)
+            if (value.contains(QChar(0)))
+                problems.append({row, f.column, QStringLiteral("第%1行：%2含有空字符（\\0），不能导入。").arg(row).arg(f.label)});
+            else if (m.width > 0 && value.size() > m.width && value.toUcs4().size() > m.width)
                 problems.append({row, f.column, QStringLiteral("第%1行：%2太长，最多%3个字（现有%4个字）。")
                                                     .arg(row)
                                                     .arg(f.label)

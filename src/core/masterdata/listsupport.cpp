@@ -1,6 +1,7 @@
 #include "listsupport.h"
 
 #include "data/database.h"
+#include "data/searchclause.h"
 #include "productstore.h"
 
 namespace ListSupport {
@@ -85,6 +86,8 @@ ListCondition productClassCondition(int classId)
 
 bool receiptRefersToBill(const Database &db, const QString &billCode)
 {
+    if (SearchClause::matchesNoText(billCode))
+        return false;
     return db.scalar(QStringLiteral("SELECT 1 FROM SXSK_2 WHERE BusBillCode=:sCode LIMIT 1"),
                      {{QStringLiteral("sCode"), billCode.trimmed()}})
         .isValid();

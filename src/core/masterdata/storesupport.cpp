@@ -13,6 +13,8 @@ QVariant now(const Database &db)
 
 void requireFits(const QString &table, const QString &column, const QString &value, const QString &label)
 {
+    if (value.contains(QChar(0)))
+        throw SalesError(QStringLiteral("%1含有空字符（\\0），不能保存，请删除后再试。").arg(label));
     const Schema::Table *t = Schema::findTable(table);
     const Schema::Column *c = t ? t->column(column) : nullptr;
     if (!c || c->width <= 0 || value.size() <= c->width)

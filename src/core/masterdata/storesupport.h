@@ -17,6 +17,8 @@ QVariant now(const Database &db);
  * Throws SalesError "<label>太长，最多N个字。" when `value` is longer than the
  * schema's width of table.column. Checked here so both engines answer alike
  * (SQLite would store it, PostgreSQL fails with an English driver text).
+ * A value holding a NUL character is refused the same way ("<label>含有空字符…"):
+ * neither engine keeps it as typed.
  */
 void requireFits(const QString &table, const QString &column, const QString &value, const QString &label);
 

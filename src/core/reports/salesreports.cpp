@@ -5,6 +5,7 @@
 #include "app/money.h"
 #include "data/database.h"
 #include "data/dialect.h"
+#include "data/searchclause.h"
 #include "data/sqllistmodel.h"
 #include "printdata.h"
 #include "settings/companystore.h"
@@ -243,14 +244,16 @@ QList<ListCondition> filterConditions(const Definition &def, const Conditions &c
         if (code.isEmpty())
             out << ListCondition{QStringLiteral("1 = 0"), {}};
         else
-            out << ListCondition{column(header, QStringLiteral("UnitCode")) + QStringLiteral(" = :repUnit"),
-                                 {{QStringLiteral("repUnit"), code}}};
+            out << SearchClause::textEquals(column(header, QStringLiteral("UnitCode")), QStringLiteral("repUnit"), code);
     }
     if (const auto box = filterText(def, c, Filter::Handler)) {
         // The summaries compare the name as it was typed; the other reports trim it.
         const bool asTyped = def.id == ReportId::KhSum || def.id == ReportId::EmpSum || def.id == ReportId::SpSum;
-        out << ListCondition{column(header, QStringLiteral("SXMan")) + QStringLiteral(" = :repMan"),
-                             {{QStringLiteral("repMan"), asTyped ? *box : box->trimmed()}}};
+        if (SearchClause::matchesNoText(*box))
+            out << ListCondition{QStringLiteral("1 = 0"), {}};
+        else
+            out << ListCondition{column(header, QStringLiteral("SXMan")) + QStringLiteral(" = :repMan"),
+                                 {{QStringLiteral("repMan"), asTyped ? *box : box->trimmed()}}};
     }
     const struct {
         Filter filter;
@@ -261,8 +264,7 @@ QList<ListCondition> filterConditions(const Definition &def, const Conditions &c
                           {Filter::ProductSpec, "SpKg", "repSpKg"}};
     for (const auto &p : productFilters) {
         if (const auto box = filterText(def, c, p.filter))
-            out << ListCondition{column(lines, QLatin1String(p.column)) + QStringLiteral(" = :") + QLatin1String(p.param),
-                                 {{QLatin1String(p.param), box->trimmed()}}};
+            out << SearchClause::textEquals(column(lines, QLatin1String(p.column)), QLatin1String(p.param), *box);
     }
     return out;
 }

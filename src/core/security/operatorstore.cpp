@@ -166,6 +166,14 @@ std::optional<OperatorProblem> OperatorStore::validate(const OperatorInput &in, 
 {
     const QString code = in.UserCode.trimmed();
     const QString name = in.UserName.trimmed();
+    // No engine keeps a NUL character as typed: refused in every field, as the other stores do.
+    const std::pair<Field, const QString *> texts[] = {{Field::Code, &in.UserCode},      {Field::Name, &in.UserName},
+                                                       {Field::Question, &in.UserWenTi}, {Field::Answer, &in.UserDaan},
+                                                       {Field::Password, &in.Password},  {Field::PasswordAgain, &in.PasswordAgain},
+                                                       {Field::Note, &in.UserNote}};
+    for (const auto &[field, text] : texts)
+        if (text->contains(QChar(0)))
+            return OperatorProblem{field, OperatorMessages::NulCharacter};
     if (code.isEmpty())
         return OperatorProblem{Field::Code, QStringLiteral("用户编码不能为空。")};
     if (!allOf(code, &OperatorStore::isCodeChar) || code.size() > CodeWidth)

@@ -172,4 +172,5 @@ inline const QString InUse = QStringLiteral("该操作员目前正在使用中�
 inline const QString IllegalCode = QStringLiteral("非法的用户编号。");
 inline const QString IllegalPassword = QStringLiteral("非法的密码字符。");
 inline const QString NoSuchUser = QStringLiteral("没有此用户信息。");
+inline const QString NulCharacter = QStringLiteral("输入的内容含有空字符（\\0），请删除后再试。");
 }
