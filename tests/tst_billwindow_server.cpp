@@ -3,21 +3,18 @@
 // typed; the same save goes through once the server is back, and a restart
 // between two saves of an open bill is not even noticed.
 
-#include "app/programhome.h"
-#include "app/session.h"
 #include "bills/billmessages.h"
 #include "bills/salesbillstore.h"
 #include "bills/windows/sxchbill.h"
 #include "data/accountsetfactory.h"
 #include "data/database.h"
-#include "data/datamodule.h"
 #include "masterdata/customerstore.h"
 #include "masterdata/employeestore.h"
 #include "masterdata/productclassstore.h"
 #include "masterdata/productstore.h"
 #include "messagerecorder.h"
 #include "privateserver.h"
-#include "testhome.h"
+#include "testsession.h"
 #include "tst_billwindows_common.h"
 
 #include <QDateEdit>
@@ -39,9 +36,7 @@ private slots:
 
 private:
     std::unique_ptr<PrivateServer> m_server;
-    std::unique_ptr<TestHome> m_home;
-    AppContext m_ctx;
-    std::unique_ptr<Tdm> m_dm;
+    std::unique_ptr<TestSession> m_session;
 };
 
 void TstBillWindowServer::initTestCase()
@@ -55,21 +50,10 @@ void TstBillWindowServer::initTestCase()
     }
     const QString account = QStringLiteral("billwindow_server");
     Database::openPostgres(m_server->params(), QStringLiteral("postgres"))->execute(QStringLiteral("CREATE DATABASE ") + account);
-    m_home = std::make_unique<TestHome>();
-    m_ctx.AppPath = m_home->path();
-    ProgramHome::seedDefaults(m_ctx.AppPath);
-    AccountSetFactory::ensureLocalDatabases(m_ctx.AppPath);
-    m_ctx.AccountSet = account;
-    m_dm = std::make_unique<Tdm>(m_ctx);
     auto con = Database::openPostgres(m_server->params(), account);
     AccountSetFactory::createAccountSchema(*con);
-    m_dm->adoptConnection(std::move(con));
-    m_dm->InitVar();
-    m_ctx.UserCode = QStringLiteral("admin");
-    m_ctx.UserName = kOper;
-    Session::install(&m_ctx, m_dm.get());
-
-    const Database &db = m_dm->ADOCon();
+    m_session = std::make_unique<TestSession>(std::move(con), account);
+    const Database &db = m_session->db();
     ZlSpInfo sp;
     sp.SpCode = QStringLiteral("SP01");
     sp.SpName = QStringLiteral("可乐");
@@ -92,14 +76,13 @@ void TstBillWindowServer::initTestCase()
     e.EmpName = QStringLiteral("张三");
     e.EmpInDate = QDate(2020, 1, 1);
     EmployeeStore(db).insert(e, kOper);
-    m_ctx.DefaultEmp = e.EmpName;
-    m_ctx.CountSet = QStringLiteral("0.00");
+    m_session->ctx().DefaultEmp = e.EmpName;
+    m_session->ctx().CountSet = QStringLiteral("0.00");
 }
 
 void TstBillWindowServer::cleanupTestCase()
 {
-    Session::uninstall();
-    m_dm.reset();
+    m_session.reset();
     m_server.reset();
 }
 
@@ -108,7 +91,7 @@ void TstBillWindowServer::typedInputOutlivesTheServer()
     if (!m_server)
         QSKIP("no private PostgreSQL server");
     MessageRecorder rec;
-    const SalesBillStore store(m_dm->ADOCon(), BillKind::Shipment);
+    const SalesBillStore store(m_session->db(), BillKind::Shipment);
     QString code;
     TfrmSXCHBill w;
     QVERIFY(withWindow(w, [&] { w.AddRecord(); }, [&] {
@@ -175,7 +158,7 @@ void TstBillWindowServer::typedInputOutlivesTheServer()
     QCOMPARE(bill->FpCode, QStringLiteral("FP-7"));
     // Line amounts are kept in cents: 6 × 12.50 + 4.5 × 9.99 = 75.00 + 44.96.
     QCOMPARE(bill->BillMoney.toPlainString(), QStringLiteral("119.96"));
-    QCOMPARE(m_dm->ADOCon().scalar(QStringLiteral("SELECT COUNT(*) FROM SXCH")).toInt(), 1);
+    QCOMPARE(m_session->db().scalar(QStringLiteral("SELECT COUNT(*) FROM SXCH")).toInt(), 1);
 }
 
 QTEST_MAIN(TstBillWindowServer)

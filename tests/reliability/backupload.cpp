@@ -37,12 +37,8 @@ int run(const ReliabilityEnv &env)
     const QString book = QDir(home).filePath(QStringLiteral("data/默认账套.db"));
     QRandomGenerator rnd(env.seed);
     QProcess writer;
-    writer.start(env.self, {QStringLiteral("--child"), QStringLiteral("crash-writer"), book, QString::number(rnd.generate())});
-    if (!writer.waitForReadyRead(30000)) {
-        std::fprintf(stderr, "backup-under-load: the writer did not start: %s\n",
-                     qPrintable(QString::fromUtf8(writer.readAllStandardError())));
+    if (!startWriter(env, writer, book, rnd.generate(), "backup-under-load"))
         return 1;
-    }
     qint64 taken = 0, failed = 0, restoredOk = 0, checkErrors = 0, writerStopped = 0, missingBills = 0;
     QList<QPair<QString, qint64>> copies; // backup file, bills in the book just before it began
     for (int i = 0; i < backups; ++i) {

@@ -78,13 +78,8 @@ int run(const ReliabilityEnv &env)
     qint64 integrityErrors = 0, checkErrors = 0, partialBills = 0, cliErrors = 0, killed = 0;
     for (int i = 0; i < kills; ++i) {
         QProcess writer;
-        writer.start(env.self, {QStringLiteral("--child"), QStringLiteral("crash-writer"), book,
-                                QString::number(rnd.generate())});
-        if (!writer.waitForReadyRead(30000)) {
-            std::fprintf(stderr, "crash-save: the writer did not start: %s\n",
-                         qPrintable(QString::fromUtf8(writer.readAllStandardError())));
+        if (!startWriter(env, writer, book, rnd.generate(), "crash-save"))
             return 1;
-        }
         // Anywhere from the first statement to a few dozen bills later.
         QThread::msleep(5 + rnd.bounded(400));
         writer.kill(); // SIGKILL

@@ -54,11 +54,13 @@ bool reportResult(const QString &name, const QList<QPair<QString, qint64>> &coun
     return clean;
 }
 
-int runCli(const ReliabilityEnv &env, const QStringList &args, QString *out)
+int runCli(const ReliabilityEnv &env, const QStringList &args, QString *out, const QByteArray &input)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.start(QDir(env.binDir).filePath(QStringLiteral("salesledger-cli")), args);
+    p.write(input);
+    p.closeWriteChannel();
     if (!p.waitForFinished(120000)) {
         p.kill();
         p.waitForFinished();
@@ -67,6 +69,16 @@ int runCli(const ReliabilityEnv &env, const QStringList &args, QString *out)
     if (out)
         *out = QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+bool startWriter(const ReliabilityEnv &env, QProcess &writer, const QString &book, quint32 seed, const char *caseName)
+{
+    writer.start(env.self, {QStringLiteral("--child"), QStringLiteral("crash-writer"), book, QString::number(seed)});
+    if (writer.waitForReadyRead(30000))
+        return true;
+    std::fprintf(stderr, "%s: the writer did not start: %s\n", caseName,
+                 qPrintable(QString::fromUtf8(writer.readAllStandardError())));
+    return false;
 }
 
 bool initHome(const ReliabilityEnv &env, const QString &home, const char *caseName)

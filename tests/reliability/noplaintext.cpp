@@ -27,18 +27,6 @@ namespace NoPlaintext {
 
 namespace {
 
-/** salesledger-cli with `input` on its standard input. */
-int runCliWith(const ReliabilityEnv &env, const QStringList &args, const QByteArray &input, QString *out)
-{
-    QProcess p;
-    p.start(QDir(env.binDir).filePath(QStringLiteral("salesledger-cli")), args);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(120000);
-    *out = QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
-
 QList<QByteArray> encodings(const QString &secret)
 {
     QList<QByteArray> out{secret.toUtf8(),
@@ -82,18 +70,18 @@ void typeOperatorSecrets(const ReliabilityEnv &env, const QString &home, const Q
     QString out;
     for (const Operator &o : operators) {
         typed.secrets << o.password << o.answer;
-        typed.step(runCliWith(env,
+        typed.step(runCli(env,
                               base
                                   + QStringList{QStringLiteral("user"), QStringLiteral("add"), o.code, QStringLiteral("店员") + o.code,
                                                 QStringLiteral("--question"), QStringLiteral("您最喜欢的地方？")}
                                   + extra,
-                              (o.password + u'\n' + o.answer + u'\n').toUtf8(), &out),
+                              &out, (o.password + u'\n' + o.answer + u'\n').toUtf8()),
                    QStringLiteral("user add ") + o.code, out);
     }
     const QString adminPassword = QStringLiteral("Adm1nNewVv55") + tag;
     typed.secrets << adminPassword;
-    typed.step(runCliWith(env, base + QStringList{QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("admin")} + extra,
-                          (adminPassword + u'\n').toUtf8(), &out),
+    typed.step(runCli(env, base + QStringList{QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("admin")} + extra,
+                          &out, (adminPassword + u'\n').toUtf8()),
                QStringLiteral("user passwd admin"), out);
     typed.step(runCli(env, base + QStringList{QStringLiteral("backup"), QStringLiteral("--to"), backup} + extra, &out),
                QStringLiteral("backup"), out);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
+
 /** What every case gets: the run's size, where the programs are, the server. */
 struct ReliabilityEnv
 {
@@ -16,11 +18,17 @@ struct ReliabilityEnv
 /** Prints "RESULT <name> key=value ..." and returns whether every counted fault is zero. */
 bool reportResult(const QString &name, const QList<QPair<QString, qint64>> &counts, const QStringList &faultKeys);
 
+/**
+ * Starts the crash-save writer (saving, approving and settling bills in `book`
+ * until killed) and waits until it is at work; false, and why, when it did not start.
+ */
+bool startWriter(const ReliabilityEnv &env, QProcess &writer, const QString &book, quint32 seed, const char *caseName);
+
 /** A new home made by `salesledger-cli init`; false (and why, on stderr under the case's name) when it failed. */
 bool initHome(const ReliabilityEnv &env, const QString &home, const char *caseName);
 
-/** Runs salesledger-cli with `args`; returns its exit code, stdout in `out`. */
-int runCli(const ReliabilityEnv &env, const QStringList &args, QString *out = nullptr);
+/** Runs salesledger-cli with `args` and `input` on its standard input; returns its exit code, its output in `out`. */
+int runCli(const ReliabilityEnv &env, const QStringList &args, QString *out = nullptr, const QByteArray &input = {});
 
 namespace CrashSave {
 int run(const ReliabilityEnv &env);

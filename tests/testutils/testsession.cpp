@@ -10,16 +10,30 @@
 
 TestSession::TestSession()
 {
+    if (engineUnderTest() == Engine::PostgreSQL) {
+        m_pgAccount = std::make_unique<TestDb>();
+        m_ctx.AccountSet = m_pgAccount->target();
+    }
+    start(nullptr);
+}
+
+TestSession::TestSession(std::unique_ptr<Database> account, const QString &accountSet)
+{
+    m_ctx.AccountSet = accountSet;
+    start(std::move(account));
+}
+
+void TestSession::start(std::unique_ptr<Database> account)
+{
     InputMethods::setProvider([] { return QStringList(); });
     m_ctx.AppPath = m_home.path();
     ProgramHome::seedDefaults(m_ctx.AppPath);
     AccountSetFactory::ensureLocalDatabases(m_ctx.AppPath);
     m_dm = std::make_unique<Tdm>(m_ctx);
-    if (engineUnderTest() == Engine::PostgreSQL) {
-        m_pgAccount = std::make_unique<TestDb>();
-        m_ctx.AccountSet = m_pgAccount->target();
-    }
-    reconnect();
+    if (account)
+        m_dm->adoptConnection(std::move(account));
+    else
+        reconnect();
     m_dm->InitVar();
     setUser(QStringLiteral("admin"), QStringLiteral("超级管理员"));
     Session::install(&m_ctx, m_dm.get());

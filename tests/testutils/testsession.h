@@ -16,6 +16,8 @@ class TestSession
 {
 public:
     TestSession();
+    /** A session on an account set of the caller's own (a private server's database named `accountSet`). */
+    TestSession(std::unique_ptr<Database> account, const QString &accountSet);
     ~TestSession();
 
     TestHome &home() { return m_home; }
@@ -34,4 +36,6 @@ private:
     AppContext m_ctx;
     std::unique_ptr<TestDb> m_pgAccount;
     std::unique_ptr<Tdm> m_dm;
+
+    void start(std::unique_ptr<Database> account);
 };

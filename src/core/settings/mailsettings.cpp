@@ -49,16 +49,6 @@ MailSettings::Security MailSettings::securityFromName(const QString &name)
 
 namespace MailSettingsStore {
 
-QString scramble(const QString &appPath, const QString &plain)
-{
-    return HomeSecret::scramble(appPath, plain);
-}
-
-QString unscramble(const QString &appPath, const QString &stored)
-{
-    return HomeSecret::unscramble(appPath, stored);
-}
-
 MailSettings load(const AppContext &ctx)
 {
     IniFile ini(ctx.settingsPath());
@@ -69,7 +59,7 @@ MailSettings load(const AppContext &ctx)
     s.port = ini.readInteger(kMail, QStringLiteral("Port"), 25);
     s.security = MailSettings::securityFromName(ini.readString(kMail, QStringLiteral("Security")));
     s.user = ini.readString(kMail, QStringLiteral("User")).trimmed();
-    s.password = unscramble(ctx.AppPath, ini.readString(kMail, QStringLiteral("Password")).trimmed());
+    s.password = HomeSecret::unscramble(ctx.AppPath, ini.readString(kMail, QStringLiteral("Password")).trimmed());
     s.from = ini.readString(kMail, QStringLiteral("From")).trimmed();
     s.to = ini.readString(kMail, QStringLiteral("To")).trimmed();
     return s;
@@ -85,7 +75,7 @@ void save(const AppContext &ctx, const MailSettings &settings, bool keepPassword
     ini.writeString(kMail, QStringLiteral("Security"), MailSettings::securityName(settings.security));
     ini.writeString(kMail, QStringLiteral("User"), settings.user.trimmed());
     if (!keepPassword)
-        ini.writeString(kMail, QStringLiteral("Password"), scramble(ctx.AppPath, settings.password));
+        ini.writeString(kMail, QStringLiteral("Password"), HomeSecret::scramble(ctx.AppPath, settings.password));
     ini.writeString(kMail, QStringLiteral("From"), settings.from.trimmed());
     ini.writeString(kMail, QStringLiteral("To"), settings.to.trimmed());
     if (!ini.save())

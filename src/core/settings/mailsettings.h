@@ -11,10 +11,7 @@ struct AppContext;
  *
  * Keys: Server, Port, Security ("none", "starttls" or "ssl"), User, Password,
  * From, To. The password is never written as typed: the file holds it
- * scrambled with a random key kept apart from it in "Security/mail.key" of the
- * home (readable by the owner only), so SysSet.ini can be shown or copied
- * without giving the mail account away. It is the same protection the home
- * folder gives, no more.
+ * scrambled with the home's key (HomeSecret).
  */
 struct MailSettings
 {
@@ -47,9 +44,5 @@ MailSettings load(const AppContext &ctx);
  * Throws SalesError with the reason when the file or the key cannot be written.
  */
 void save(const AppContext &ctx, const MailSettings &settings, bool keepPassword);
-
-/** Scrambles / unscrambles a password with the home's key (tests and the page use these through load and save). */
-QString scramble(const QString &appPath, const QString &plain);
-QString unscramble(const QString &appPath, const QString &stored);
 
 }
