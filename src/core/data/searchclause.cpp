@@ -189,11 +189,11 @@ bool matchesNoText(const QString &typed)
     return typed.contains(QChar(0));
 }
 
-ListCondition textEquals(const QString &expression, const QString &param, const QString &value)
+ListCondition textEquals(const QString &expression, const QString &param, const QString &value, bool trim)
 {
     if (matchesNoText(value))
         return {QStringLiteral("1 = 0"), {}};
-    return {expression + QStringLiteral(" = :") + param, {{param, value.trimmed()}}};
+    return {expression + QStringLiteral(" = :") + param, {{param, trim ? value.trimmed() : value}}};
 }
 
 ListCondition approvalCondition(const Dialect &dialect, const QString &expression, TBillState state)

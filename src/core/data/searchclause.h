@@ -101,10 +101,10 @@ SearchConditions fieldSearch(const ListQuery &query, const Dialect &dialect, con
  */
 bool matchesNoText(const QString &typed);
 /**
- * `expression = :param` with `value` trimmed; for a text no stored one can
- * equal (matchesNoText) a condition no row meets.
+ * `expression = :param` with `value` trimmed (or as typed, `trim` false); for
+ * a text no stored one can equal (matchesNoText) a condition no row meets.
  */
-ListCondition textEquals(const QString &expression, const QString &param, const QString &value);
+ListCondition textEquals(const QString &expression, const QString &param, const QString &value, bool trim = true);
 
 /** `expression` (a day or time-stamp column of kind `kind`) from the first moment of `begin` to the end of `end`. */
 ListCondition dateRange(const Dialect &dialect, const QString &expression, ColumnKind kind, const QDate &begin,

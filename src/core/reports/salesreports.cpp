@@ -249,11 +249,7 @@ QList<ListCondition> filterConditions(const Definition &def, const Conditions &c
     if (const auto box = filterText(def, c, Filter::Handler)) {
         // The summaries compare the name as it was typed; the other reports trim it.
         const bool asTyped = def.id == ReportId::KhSum || def.id == ReportId::EmpSum || def.id == ReportId::SpSum;
-        if (SearchClause::matchesNoText(*box))
-            out << ListCondition{QStringLiteral("1 = 0"), {}};
-        else
-            out << ListCondition{column(header, QStringLiteral("SXMan")) + QStringLiteral(" = :repMan"),
-                                 {{QStringLiteral("repMan"), asTyped ? *box : box->trimmed()}}};
+        out << SearchClause::textEquals(column(header, QStringLiteral("SXMan")), QStringLiteral("repMan"), *box, !asTyped);
     }
     const struct {
         Filter filter;
