@@ -49,6 +49,7 @@ private slots:
     void initTestCase();
     void transactionRetries_data();
     void transactionRetries();
+    void transactionJoinsAnOpenOne();
     void serverRestartBetweenTwoSaves();
     void connectionDroppedInsideATransaction();
     void masterDataWritesAfterRestart_data();
@@ -117,6 +118,31 @@ void TstReconnect::transactionRetries()
     QCOMPARE(threw, !done);
     // Only the run that committed left its row.
     QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), done ? 1 : 0);
+    QVERIFY(!db->inTransaction());
+}
+
+void TstReconnect::transactionJoinsAnOpenOne()
+{
+    QTemporaryDir dir;
+    const auto db = Database::createSqlite(dir.filePath(QStringLiteral("t.db")));
+    db->execute(QStringLiteral("CREATE TABLE t (n INTEGER)"));
+    {
+        Transaction outer(*db);
+        int ran = 0;
+        // A store's write inside a caller's transaction is part of it: no second BEGIN, no commit of its own.
+        db->transact([&](const Transaction &tx) {
+            ++ran;
+            QCOMPARE(&tx, &outer);
+            db->run(QStringLiteral("INSERT INTO t VALUES (1)"));
+        });
+        QCOMPARE(ran, 1);
+        QVERIFY(db->inTransaction());
+        outer.rollback();
+    }
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 0);
+    // Closed, the next one is a transaction of its own again.
+    db->transact([&](const Transaction &) { db->run(QStringLiteral("INSERT INTO t VALUES (2)")); });
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 1);
     QVERIFY(!db->inTransaction());
 }
 

@@ -389,6 +389,8 @@ Transaction::Transaction(const Database &db)
     }
     m_open = true;
     ++m_db.m_txDepth;
+    if (!m_db.m_current)
+        m_db.m_current = this;
 }
 
 Transaction::~Transaction()
@@ -406,6 +408,8 @@ void Transaction::close()
     if (m_open) {
         m_open = false;
         --m_db.m_txDepth;
+        if (m_db.m_current == this)
+            m_db.m_current = nullptr;
     }
 }
 

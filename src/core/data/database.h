@@ -51,6 +51,8 @@ struct ServerParams
  * One open connection: a Qt SQL connection with its dialect. Every query goes
  * through prepare-and-bind; failures throw SalesError carrying the driver's text.
  */
+class Transaction;
+
 class Database
 {
 public:
@@ -141,7 +143,9 @@ public:
      * before COMMIT (the server dropped the whole transaction), runs it again
      * on a fresh transaction, up to `attempts` times in all; anything else,
      * and a loss during COMMIT, is thrown at once. `work` must do nothing but
-     * database work, since it may run more than once.
+     * database work, since it may run more than once. Inside a transaction
+     * already open, `work` simply runs as part of it (once; the outer one is
+     * what runs again).
      */
     template<class Work>
     auto transact(Work &&work, int attempts = 3) const;
@@ -173,6 +177,7 @@ private:
     const Dialect *m_dialect;
     mutable QHash<QString, QSqlQuery> m_control;
     mutable int m_txDepth = 0;
+    mutable const Transaction *m_current = nullptr; ///< the open transaction, for work that joins it
     mutable bool m_broken = false;
     mutable quint64 m_generation = 0;
 };
@@ -209,6 +214,8 @@ void pause(int attempt);
 template<class Work>
 auto Database::transact(Work &&work, int attempts) const
 {
+    if (m_current)
+        return work(*m_current);
     for (int attempt = 1;; ++attempt) {
         try {
             Transaction tx(*this);

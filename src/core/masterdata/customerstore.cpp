@@ -89,7 +89,7 @@ void CustomerStore::check(const ZlCustom &c) const
 
 void CustomerStore::insert(const ZlCustom &customer, const QString &operMan) const
 {
-    StoreSupport::inWriteTransaction(m_db, [&] {
+    m_db.transact([&](const Transaction &) {
         const ZlCustom c = trimmed(customer);
         check(c);
         if (exists(m_db, QStringLiteral("SELECT 1 FROM ZlCustom WHERE CusCode=:c"), {{QStringLiteral("c"), c.CusCode}}))
@@ -113,7 +113,7 @@ void CustomerStore::insert(const ZlCustom &customer, const QString &operMan) con
 
 void CustomerStore::update(const ZlCustom &customer, const QString &operMan) const
 {
-    StoreSupport::inWriteTransaction(m_db, [&] {
+    m_db.transact([&](const Transaction &) {
         const ZlCustom c = trimmed(customer);
         check(c);
         QVariantMap p = textParams(c);
@@ -138,7 +138,7 @@ bool CustomerStore::isInUse(const QString &code) const
 
 void CustomerStore::remove(const QString &code) const
 {
-    StoreSupport::inWriteTransaction(m_db, [&] {
+    m_db.transact([&](const Transaction &) {
         // Receipts count too: deleting their customer would orphan them in the receivables.
         const int n = m_db.write(QStringLiteral("DELETE FROM ZlCustom WHERE CusCode=:c "
                                                 "AND NOT EXISTS (SELECT 1 FROM SXCH WHERE SXCH.UnitCode = ZlCustom.CusCode) "
@@ -154,7 +154,7 @@ void CustomerStore::remove(const QString &code) const
 
 RemoveOutcome CustomerStore::removeOrRetire(const QString &code, const QString &operMan) const
 {
-    return StoreSupport::inWriteTransaction(m_db, [&] {
+    return m_db.transact([&](const Transaction &) {
         RemoveOutcome outcome = RemoveOutcome::Deleted;
         try {
             remove(code);
@@ -170,7 +170,7 @@ RemoveOutcome CustomerStore::removeOrRetire(const QString &code, const QString &
 
 void CustomerStore::setState(const QString &code, const QString &state, const QString &operMan) const
 {
-    StoreSupport::inWriteTransaction(m_db, [&] {
+    m_db.transact([&](const Transaction &) {
         requireState(state.trimmed());
         const int n = m_db.write(QStringLiteral("UPDATE ZlCustom SET CusState=:s, OperMan=:oper, LastModDate=:mod "
                                                 "WHERE CusCode=:c"),

@@ -93,7 +93,7 @@ void EmployeeStore::check(const ZlEmployee &e) const
 
 void EmployeeStore::insert(const ZlEmployee &employee, const QString &operMan) const
 {
-    StoreSupport::inWriteTransaction(m_db, [&] {
+    m_db.transact([&](const Transaction &) {
         const ZlEmployee e = trimmed(employee);
         check(e);
         if (exists(m_db, QStringLiteral("SELECT 1 FROM ZlEmployee WHERE EmpCode=:c"), {{QStringLiteral("c"), e.EmpCode}}))
@@ -113,7 +113,7 @@ void EmployeeStore::insert(const ZlEmployee &employee, const QString &operMan) c
 
 void EmployeeStore::update(const ZlEmployee &employee, const QString &operMan) const
 {
-    StoreSupport::inWriteTransaction(m_db, [&] {
+    m_db.transact([&](const Transaction &) {
         const ZlEmployee e = trimmed(employee);
         check(e);
         const int n = m_db.write(QStringLiteral("UPDATE ZlEmployee SET EmpName=:name, EmpSex=:sex, EmpPhone=:phone, "
@@ -136,7 +136,7 @@ bool EmployeeStore::isInUse(const QString &code) const
 
 void EmployeeStore::remove(const QString &code) const
 {
-    StoreSupport::inWriteTransaction(m_db, [&] {
+    m_db.transact([&](const Transaction &) {
         // By name, as bills store it; receipts count too, their handler would otherwise vanish.
         const int n = m_db.write(QStringLiteral("DELETE FROM ZlEmployee WHERE EmpCode=:c "
                                                 "AND NOT EXISTS (SELECT 1 FROM SXCH WHERE SXCH.SXMan = ZlEmployee.EmpName) "
@@ -152,7 +152,7 @@ void EmployeeStore::remove(const QString &code) const
 
 RemoveOutcome EmployeeStore::removeOrRetire(const QString &code, const QString &operMan) const
 {
-    return StoreSupport::inWriteTransaction(m_db, [&] {
+    return m_db.transact([&](const Transaction &) {
         RemoveOutcome outcome = RemoveOutcome::Deleted;
         try {
             remove(code);
@@ -168,7 +168,7 @@ RemoveOutcome EmployeeStore::removeOrRetire(const QString &code, const QString &
 
 void EmployeeStore::setState(const QString &code, const QString &state, const QString &operMan) const
 {
-    StoreSupport::inWriteTransaction(m_db, [&] {
+    m_db.transact([&](const Transaction &) {
         requireState(state.trimmed());
         const int n = m_db.write(QStringLiteral("UPDATE ZlEmployee SET EmpState=:s, OperMan=:oper, LastModDate=:mod "
                                                 "WHERE EmpCode=:c"),

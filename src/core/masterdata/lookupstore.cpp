@@ -73,7 +73,7 @@ bool LookupStore::contains(const QString &name) const
 
 bool LookupStore::add(const QString &name) const
 {
-    return StoreSupport::inWriteTransaction(m_db, [&] {
+    return m_db.transact([&](const Transaction &) {
         const LookupInfo &i = info();
         const QString n = name.trimmed();
         if (n.isEmpty())
@@ -87,7 +87,7 @@ bool LookupStore::add(const QString &name) const
 
 bool LookupStore::rename(const QString &oldName, const QString &newName) const
 {
-    return StoreSupport::inWriteTransaction(m_db, [&] {
+    return m_db.transact([&](const Transaction &) {
         const LookupInfo &i = info();
         const QString from = oldName.trimmed();
         const QString to = newName.trimmed();
@@ -109,7 +109,7 @@ bool LookupStore::rename(const QString &oldName, const QString &newName) const
 
 bool LookupStore::remove(const QString &name) const
 {
-    return StoreSupport::inWriteTransaction(m_db, [&] {
+    return m_db.transact([&](const Transaction &) {
         const LookupInfo &i = info();
         return m_db.write(QStringLiteral("DELETE FROM %1 WHERE %2=:n").arg(i.table, i.column),
                           {{QStringLiteral("n"), name.trimmed()}}) > 0;

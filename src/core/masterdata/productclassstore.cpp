@@ -40,7 +40,7 @@ QList<int> ProductClassStore::subtreeIds(int id) const
 
 int ProductClassStore::addChild(int parentId, const QString &name, const QString &operMan) const
 {
-    return StoreSupport::inWriteTransaction(m_db, [&] {
+    return m_db.transact([&](const Transaction &) {
         const QString n = name.trimmed();
         if (n.isEmpty())
             return 0;
@@ -67,7 +67,7 @@ int ProductClassStore::addChild(int parentId, const QString &name, const QString
 
 int ProductClassStore::addSibling(int classId, const QString &name, const QString &operMan) const
 {
-    return StoreSupport::inWriteTransaction(m_db, [&] {
+    return m_db.transact([&](const Transaction &) {
         if (classId == 0)
             throw SalesError(ProductClassMessages::SiblingOfRoot);
         const std::optional<ZlSpClass> c = load(classId);
@@ -79,7 +79,7 @@ int ProductClassStore::addSibling(int classId, const QString &name, const QStrin
 
 bool ProductClassStore::rename(int id, const QString &name, const QString &operMan) const
 {
-    return StoreSupport::inWriteTransaction(m_db, [&] {
+    return m_db.transact([&](const Transaction &) {
         if (id == 0)
             throw SalesError(ProductClassMessages::RenameRoot);
         const std::optional<ZlSpClass> c = load(id);
@@ -100,7 +100,7 @@ bool ProductClassStore::rename(int id, const QString &name, const QString &operM
 
 void ProductClassStore::remove(int id) const
 {
-    StoreSupport::inWriteTransaction(m_db, [&] {
+    m_db.transact([&](const Transaction &) {
         if (id == 0)
             throw SalesError(ProductClassMessages::DeleteRoot);
         // Guarded in the statement itself; the checks below only pick the message.

@@ -119,7 +119,7 @@ QVariantMap editableParams(const ZlSpInfo &p, const QString &operMan, const QVar
 
 void ProductStore::insert(const ZlSpInfo &product, const QString &operMan) const
 {
-    StoreSupport::inWriteTransaction(m_db, [&] {
+    m_db.transact([&](const Transaction &) {
         const ZlSpInfo p = trimmed(product);
         check(p);
         if (exists(m_db, QStringLiteral("SELECT 1 FROM ZlSpInfo WHERE SpCode=:c"), {{QStringLiteral("c"), p.SpCode}}))
@@ -144,7 +144,7 @@ void ProductStore::insert(const ZlSpInfo &product, const QString &operMan) const
 
 void ProductStore::update(const ZlSpInfo &product, const QString &operMan) const
 {
-    StoreSupport::inWriteTransaction(m_db, [&] {
+    m_db.transact([&](const Transaction &) {
         const ZlSpInfo p = trimmed(product);
         check(p);
         const int n = m_db.write(QStringLiteral("UPDATE ZlSpInfo SET SpName=:name, SpSn=:sn, SpKg=:kg, SpDw=:dw, "
@@ -163,7 +163,7 @@ bool ProductStore::isInUse(const QString &code) const
 
 void ProductStore::remove(const QString &code) const
 {
-    StoreSupport::inWriteTransaction(m_db, [&] {
+    m_db.transact([&](const Transaction &) {
         removeLocked(code);
     });
 }
@@ -187,7 +187,7 @@ void ProductStore::removeLocked(const QString &code) const
 
 RemoveOutcome ProductStore::removeOrRetire(const QString &code, const QString &operMan) const
 {
-    return StoreSupport::inWriteTransaction(m_db, [&] {
+    return m_db.transact([&](const Transaction &) {
         RemoveOutcome outcome = RemoveOutcome::Deleted;
         try {
             removeLocked(code);
@@ -203,7 +203,7 @@ RemoveOutcome ProductStore::removeOrRetire(const QString &code, const QString &o
 
 void ProductStore::setState(const QString &code, const QString &state, const QString &operMan) const
 {
-    StoreSupport::inWriteTransaction(m_db, [&] {
+    m_db.transact([&](const Transaction &) {
         requireState(state.trimmed());
         const int n = m_db.write(QStringLiteral("UPDATE ZlSpInfo SET SpState=:s, OperMan=:oper, LastModDate=:mod "
                                                 "WHERE SpCode=:c"),

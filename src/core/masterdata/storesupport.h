@@ -1,11 +1,11 @@
 #pragma once
 
-#include "data/database.h"
-
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
 
+class Database;
+class DbError;
 
 /** Small pieces the master-data stores share; not part of their interface. */
 namespace StoreSupport {
@@ -29,18 +29,5 @@ void requireText(const QString &value, const QString &message);
 [[noreturn]] void rethrowDuplicate(const Database &db, const DbError &error, const QString &message);
 
 bool exists(const Database &db, const QString &sql, const QVariantMap &params);
-
-/**
- * Runs a write as one transaction: a server restart or dropped connection
- * before COMMIT, a deadlock or a serialization failure runs it again (see
- * Database::transact). Inside a caller's transaction it simply runs, as part of it.
- */
-template<class Work>
-auto inWriteTransaction(const Database &db, Work &&work)
-{
-    if (db.inTransaction())
-        return work();
-    return db.transact([&](const Transaction &) { return work(); });
-}
 
 }
